@@ -1,0 +1,35 @@
+#pragma once
+// The single camera: user-set pos, lookat and up, and the view frame derived from them.
+#include "core/vec3.h"
+
+struct Scene;
+
+struct Camera {
+    float aspect = 1;  // width / height
+    Vec3 pos;
+    Vec3 lookat;
+    Vec3 up;
+    Vec3 lookV;   // unit direction from pos to lookat
+    Vec3 horz;    // unit axis towards the left edge of the picture
+    Vec3 vert;    // unit axis towards the top edge
+    Vec3 corner;  // direction through the top-left corner of the image plane
+    float step_x = 0;
+    float step_y = 0;
+    Vec3 hstep;   // horz * step_x
+    Vec3 vstep;   // vert * step_y
+    float units = 1;
+};
+
+// Recomputes the derived fields from pos, lookat, up and the scene's frame size.
+void camera_update(Camera& camera);
+// lookat := pos + lookV, then update: moves the eye without turning it.
+void camera_follow(Camera& camera);
+// Turns the camera around lookat by (a, b), keeping its distance.
+void camera_orbit(float a, float b);
+// Places the camera from the accelerator's bounds.
+void default_camera(Scene& s);
+
+// Direction of the primary ray through pixel position (x, y), before normalisation.
+inline Vec3 primary_direction(const Camera& c, float x, float y) {
+    return c.corner - c.hstep * x - c.vstep * y;
+}

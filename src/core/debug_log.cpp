@@ -1,0 +1,32 @@
+#include "core/debug_log.h"
+
+#include <cstdio>
+
+#include "frontend/frame_save.h"
+
+int debug_level = 3;
+LogSink log_sink = stdout_sink;
+LogSink status_sink = stdout_sink;
+ProgressHook progress_hook = save_frame;
+
+void stdout_sink(const char* format, va_list args) {
+    std::vfprintf(stdout, format, args);
+    std::fflush(stdout);
+}
+
+void debug_log_emit(int level, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    if (debug_level <= 2) {
+        // Every level goes straight to standard output; stdio locks per call, so
+        // render threads may log here without corrupting the output.
+        std::fflush(stdout);
+        std::vfprintf(stdout, format, args);
+        std::fflush(stderr);
+    } else if (level == 5) {
+        status_sink(format, args);
+    } else {
+        log_sink(format, args);
+    }
+    va_end(args);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The level-filtered log. Levels: 1 per-pixel tracing ... 5 warnings and the status line.
+#include <cstdarg>
+
+struct Scene;
+
+using LogSink = void (*)(const char* format, va_list args);
+using ProgressHook = int (*)(Scene& scene);  // result not looked at
+
+extern int debug_level;      // 3 at start
+extern LogSink log_sink;     // levels below 5 that pass the filter
+extern LogSink status_sink;  // level 5
+extern ProgressHook progress_hook;
+
+// Writes the formatted text to standard output and flushes it.
+void stdout_sink(const char* format, va_list args);
+
+// Formats and routes a message that has passed the level filter.
+void debug_log_emit(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// debug_log is called for every pixel at level 1: the filter runs inline and
+// costs one comparison before any formatting.
+inline bool log_passes(int level) { return debug_level <= 2 || level >= debug_level; }
+
+template <typename... Args>
+inline void debug_log(int level, const char* format, Args... args) {
+    if (log_passes(level)) debug_log_emit(level, format, args...);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// One frame: clock, light animation, engine, post chain, frame-rate report.
+#include <cstdint>
+
+extern int32_t last_frame_ms;
+extern int32_t frame_times[5];
+extern float anim_speed;
+extern uint32_t frame_index;  // frames stepped so far; seeds the per-row random streams
+
+void frame_step();
+void report_fps(int32_t ms);

@@ -1,0 +1,33 @@
+#include "core/random.h"
+
+namespace {
+
+uint32_t base_seed = 1;
+thread_local uint32_t state = 1;
+
+uint32_t mix(uint32_t h) {
+    // Murmur3 finaliser: turns nearby seeds into unrelated streams.
+    h ^= h >> 16;
+    h *= 0x85ebca6bu;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35u;
+    h ^= h >> 16;
+    return h;
+}
+
+}  // namespace
+
+int rand15() {
+    // The classic linear congruential step, keeping bits 16..30.
+    state = state * 1103515245u + 12345u;
+    return static_cast<int>((state >> 16) & 0x7fffu);
+}
+
+void seed_rand15(uint32_t seed) {
+    base_seed = seed;
+    state = seed;
+}
+
+void seed_rand15_stream(uint32_t a, uint32_t b) {
+    state = mix(base_seed ^ mix(a * 0x9e3779b9u ^ mix(b + 0x632be5abu)));
+}

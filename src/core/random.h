@@ -1,0 +1,16 @@
+#pragma once
+// The tracing random generator: 15-bit results (0..32767) from per-thread state,
+// so render threads neither share nor lock it.
+#include <cstdint>
+
+inline constexpr int kRandMax = 32767;
+inline constexpr float kInvRandMax = 1.0f / 32767.0f;  // 3.0518509e-05
+
+int rand15();
+
+// Seeds the calling thread and remembers the seed as the base of every stream.
+void seed_rand15(uint32_t seed);
+
+// Re-seeds the calling thread from (base seed, a, b): the normal engine starts each
+// row from (frame, row) so that renders repeat exactly whatever the thread count.
+void seed_rand15_stream(uint32_t a, uint32_t b);

@@ -1,0 +1,26 @@
+#pragma once
+#include <cstdint>
+// Start-up and the scene-load driver that every load goes through.
+
+// The scene path from the command line, or the test.obj / test.orx fallback.
+// Returns a pointer to a static 1000-character buffer.
+const char* parse_args(int argc, char** argv);
+
+// Reads a scene into the global scene and sets it up. Returns whether the reader succeeded.
+bool load_scene(const char* path);
+
+// As the `load` command runs it: a file that cannot be opened is reported with the
+// reader's message and leaves the scene as it was. Then the window is re-opened.
+bool reload_scene(const char* path);
+
+void allocate_buffers();
+void ensure_background();
+void setup_scene();
+
+// Called after the frame size or a scene changed, to re-open the window at the new
+// size. Null when there is no window.
+extern void (*window_reopen_hook)();
+
+// main's start-up steps before the scene is loaded: seed, engine, sinks, camera, post shaders.
+void start_up(uint32_t seed);
+uint32_t clock_seed();

@@ -1,0 +1,56 @@
+#pragma once
+// The scene's accelerator: a binary SAH bounding volume hierarchy searched with an
+// explicit stack. Its own bounds (as a PrimitiveBase) are the scene bounds.
+#include <cstdint>
+#include <vector>
+
+#include "geometry/primitive.h"
+
+// 32 bytes: the two children of an inner node sit side by side, so one index serves both.
+struct alignas(16) BVHNode {
+    Vec3 bounds_min{kEmptyBoxLimit, kEmptyBoxLimit, kEmptyBoxLimit};
+    Vec3 bounds_max{-kEmptyBoxLimit, -kEmptyBoxLimit, -kEmptyBoxLimit};
+    // Leaf: index of its primitive in the accelerator's list. Inner node: index of the
+    // left child; the right child follows it.
+    uint32_t ptr = 0;
+    bool is_leaf = false;
+    int8_t axis = 0;
+};
+static_assert(sizeof(BVHNode) == 32);
+
+// The operations an accelerator offers its users.
+class Accelerator {
+public:
+    virtual ~Accelerator() = default;
+    virtual void build(const std::vector<PrimitiveBase*>& list) = 0;
+    virtual float diagonal() const = 0;
+    virtual bool closest_hit(const Ray& ray, HitRecord& hit) const = 0;
+    virtual bool hit_again(const Ray& ray, HitRecord& hit) const = 0;
+};
+
+class StackBVH final : public Accelerator, public PrimitiveBase {
+public:
+    StackBVH();
+    void build(const std::vector<PrimitiveBase*>& list) override;
+    float diagonal() const override;
+    bool closest_hit(const Ray& ray, HitRecord& hit) const override;
+    bool hit_again(const Ray& ray, HitRecord& hit) const override;
+
+    // As a PrimitiveBase: the box of the scene bounds.
+    Vec3 normal_at(Vec3 p) const override;
+    bool intersect(const Ray& ray, HitRecord& hit) const override;
+    Vec3 center() const override;
+
+    // Inspection for tests and statistics.
+    int node_count() const { return node_total; }
+    const BVHNode* root() const { return nodes.empty() ? nullptr : &nodes[0]; }
+    const std::vector<const PrimitiveBase*>& unbounded_prims() const { return unbounded; }
+
+private:
+    std::vector<BVHNode> nodes;
+    int32_t next_node = 0;
+    int node_total = 0;
+    int max_depth = 0;  // sizes the traversal stack
+    std::vector<PrimitiveBase*> prims;
+    std::vector<const PrimitiveBase*> unbounded;  // tested besides the tree
+};

@@ -1,0 +1,25 @@
+#pragma once
+// The record every surface shader receives, and the element of the per-pixel records.
+#include <cstdint>
+
+#include "core/vec3.h"
+
+class PrimitiveBase;
+
+inline constexpr int32_t UNTRACED = 7;  // tag of a pixel slot not traced this frame
+
+struct ShadeRecord {
+    const PrimitiveBase* prim = nullptr;
+    Vec3 screen;            // pixel position (x, y, 0) for primary records
+    int32_t tag = 0;        // objnum of the primitive, UNTRACED, or -1 for secondary records
+    int32_t light_index = 0;
+    Vec3 origin;
+    Vec3 hit_point;
+    Vec3 dir;
+    Vec3 normal;
+    int32_t depth = 0;
+    float reserved = 0;
+};
+
+// A surface shader: shades the record and writes or adds its colour into out.
+using ShaderFn = void (*)(ShadeRecord& rec, Color& out);

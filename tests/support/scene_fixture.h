@@ -1,0 +1,13 @@
+#pragma once
+// Test support: builds small scenes in code on the global scene and tears them down.
+#include <initializer_list>
+
+#include "core/scene.h"
+
+// Releases every object of the global scene and restores the fresh-load defaults
+// (512 x 512, max_recurs 2, ...), with a camera and the background object.
+void reset_scene();
+
+// After objects were added: allocate buffers at the scene's size, build the
+// accelerator and update the camera, as a load does.
+void finish_scene();
