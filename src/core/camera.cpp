@@ -1,0 +1,60 @@
+#include "core/camera.h"
+
+#include "core/debug_log.h"
+#include "core/scene.h"
+#include "core/scene_bounds.h"
+
+void camera_update(Camera& c) {
+    c.aspect = (1.0f / scene.height) * scene.width;
+    c.units = 1;
+    c.step_x = (1.0f / scene.width) * 2;
+    c.step_y = (1.0f / scene.height) * (1.0f / c.aspect) * 2;
+    c.lookV = c.lookat - c.pos;
+    normalize(c.lookV);
+    normalize(c.up);
+    c.horz = normalized(cross(c.up, c.lookV));
+    c.vert = normalized(cross(c.lookV, c.horz));
+    c.hstep = c.horz * c.step_x;
+    c.vstep = c.vert * c.step_y;
+    c.corner = c.lookV + c.horz + c.vert * (1.0f / c.aspect);
+
+    debug_log(2, "camera values\n");
+    debug_log(2, "  pos=\t%f,\t%f,\t%f\n", c.pos.x, c.pos.y, c.pos.z);
+    debug_log(2, "  lookV=\t%f,\t%f,\t%f\n", c.lookV.x, c.lookV.y, c.lookV.z);
+    debug_log(2, "  lookat=\t%f,\t%f,\t%f\n", c.lookat.x, c.lookat.y, c.lookat.z);
+    debug_log(2, "  up=\t%f,\t%f,\t%f\n", c.up.x, c.up.y, c.up.z);
+    debug_log(2, "  horz=\t%f,\t%f,\t%f\n", c.horz.x, c.horz.y, c.horz.z);
+    debug_log(2, "  vert=\t%f,\t%f,\t%f\n", c.vert.x, c.vert.y, c.vert.z);
+}
+
+void camera_follow(Camera& c) {
+    c.lookat = c.pos + c.lookV;
+    camera_update(c);
+}
+
+void camera_orbit(float a, float b) {
+    Camera& c = *scene.camera;
+    float d = std::sqrt(dist2(c.pos, c.lookat));
+    float s = d * 0.02f;
+    c.pos = c.pos + c.horz * (a * s);
+    c.pos = c.pos + c.vert * (b * s);
+    camera_update(c);
+    c.pos = c.lookat - c.lookV * d;
+}
+
+void default_camera(Scene& s) {
+    Camera& c = *s.camera;
+    c.lookat = {};
+    c.lookV = {};
+    c.up = {0, 0, -1};
+    debug_log(4, "setting up camera\n");
+    debug_level = 1;
+    Vec3 lo, hi;
+    scene_bounds(s, lo, hi);
+    c.lookat = lo + (hi - lo) * 0.5f;
+    c.pos = Vec3{hi.x, hi.y, lo.z} * 1.3f;
+    c.lookV = c.lookat - c.pos;
+    camera_update(c);
+    debug_log(5, "camera pos:");
+    debug_log(5, "%.2f %.2f %.2f", c.pos.x, c.pos.y, c.pos.z);
+}

@@ -1,0 +1,59 @@
+#include "core/frame_step.h"
+
+#include "core/clock.h"
+#include "core/debug_log.h"
+#include "core/scene.h"
+#include "engines/render_engine.h"
+#include "geometry/primitive.h"
+#include "geometry/stack_bvh.h"
+
+int32_t last_frame_ms = 0;
+int32_t frame_times[5] = {};
+float anim_speed = 0;
+uint32_t frame_index = 0;
+
+namespace {
+
+bool anim_speed_set = false;
+
+// Moves the first light along y, back and forth over 1.2 times the scene's x extent.
+void animate_first_light() {
+    PrimitiveBase* light = scene.lights[0];
+    const StackBVH* bvh = scene.accelerator;
+    // Without bounded objects there is no extent to sweep: the light stays put.
+    if (!light || !bvh || !(bvh->bounds_min.x <= bvh->bounds_max.x)) return;
+    float lo = bvh->bounds_min.x * 1.2f;
+    float hi = bvh->bounds_max.x * 1.2f;
+    if (!anim_speed_set) {
+        anim_speed = (hi - lo) * 1e-4f;
+        anim_speed_set = true;
+    }
+    if (light->pos.y > hi || light->pos.y < lo) anim_speed = -anim_speed;
+    light->pos.y = light->pos.y + last_frame_ms * anim_speed;
+}
+
+}  // namespace
+
+void frame_step() {
+    scene.clock_ms = clock_ms_now();
+    animate_first_light();
+    int64_t t2 = clock_us_now();
+    if (current_engine) current_engine->render(scene);
+    // The post-process chain runs here once it exists.
+    int64_t t3 = clock_us_now();
+    last_frame_ms = static_cast<int32_t>((t3 - t2) / 1000);
+    ++frame_index;
+    report_fps(last_frame_ms);
+}
+
+void report_fps(int32_t ms) {
+    int64_t sum = ms;
+    for (int i = 0; i < 4; ++i) {
+        frame_times[i] = frame_times[i + 1];
+        sum += frame_times[i];
+    }
+    frame_times[4] = ms;
+    int avg = static_cast<int>(sum * 0.2);
+    float fps = 1000.0f / avg;
+    debug_log(5, "time:%i\tfps:%.3f\t\n", avg, fps);
+}

@@ -1,0 +1,211 @@
+#include "core/scene_load.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/camera.h"
+#include "core/clock.h"
+#include "core/debug_log.h"
+#include "core/random.h"
+#include "core/scene.h"
+#include "engines/normal_engine.h"
+#include "frontend/frame_save.h"
+#include "geometry/background.h"
+#include "geometry/light.h"
+#include "geometry/stack_bvh.h"
+#include "scene_io/obj_scene.h"
+#include "scene_io/scene_reader.h"
+#include "shading/shader_registry.h"
+
+void (*window_reopen_hook)() = nullptr;
+
+namespace {
+
+// Frame sizes beyond these would need gigabytes of pixel records.
+constexpr int kMaxFrameSide = 8192;
+constexpr long kMaxFramePixels = 4096L * 4096L;
+
+// A scene file may load another (through a `parse` line); a file that loads itself
+// stops here instead of recursing without end.
+constexpr int kMaxLoadDepth = 4;
+int load_depth = 0;
+
+void copy_path(char* dst, const char* src) {
+    std::snprintf(dst, kPathSize, "%s", src);
+}
+
+// The text after the last '.', at most 15 characters; empty without a '.'.
+void file_type(const char* path, char type[16]) {
+    const char* dot = std::strrchr(path, '.');
+    std::snprintf(type, 16, "%s", dot ? dot + 1 : "");
+}
+
+void release_lights() {
+    for (int i = 0; i < kMaxLights && scene.lights[i]; ++i) {
+        delete scene.lights[i];
+        scene.lights[i] = nullptr;
+    }
+    // The readers place lights from light_count up; a new scene starts at slot 0.
+    scene.light_count = 0;
+}
+
+void clamp_frame_size() {
+    int w = std::clamp(scene.width, 0, kMaxFrameSide);
+    int h = std::clamp(scene.height, 0, kMaxFrameSide);
+    if (static_cast<long>(w) * h > kMaxFramePixels) h = static_cast<int>(kMaxFramePixels / std::max(w, 1));
+    if (w != scene.width || h != scene.height) {
+        debug_log(5, "Warning- frame %ix%i is out of range, using %ix%i\n", scene.width, scene.height, w, h);
+        scene.width = w;
+        scene.height = h;
+    }
+}
+
+bool is_readable_file(const char* path) {
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::FILE* f = std::fopen(path, "r");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+}  // namespace
+
+const char* parse_args(int argc, char** argv) {
+    static char path[kPathSize];
+    copy_path(path, "test.orx");
+    if (argc <= 1) {
+        debug_log(5, "Warning- no scene given, trying test.obj...\n");
+        if (std::FILE* f = std::fopen("test.obj", "r")) {
+            std::fclose(f);
+            copy_path(path, "test.obj");
+        } else {
+            debug_log(5, "Could not load test.obj, trying test.orx...\n");
+        }
+    } else {
+        copy_path(path, argv[1]);
+    }
+    debug_log(2, "reading scene from: %s\n", path);
+    return path;
+}
+
+void ensure_background() {
+    if (scene.background) return;
+    debug_log(3, "Creating background Color\n");
+    auto* bg = new Background();
+    bg->objnum = 0;
+    bg->refract = 1;
+    bg->shader = shader_lookup("back_black");
+    scene.background = bg;
+    scene.light_count = 0;
+}
+
+void allocate_buffers() {
+    debug_log(3, "Allocating buffers\n");
+    clamp_frame_size();
+    size_t pixels = static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height);
+    for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) image->assign(pixels * 3, 0);
+    scene.pixel_records.assign(pixels, ShadeRecord{});
+    scene.pixel_records_alt.assign(pixels, ShadeRecord{});
+    scene.buffer_width = scene.width;
+    scene.buffer_height = scene.height;
+}
+
+void setup_scene() {
+    allocate_buffers();
+    ensure_background();
+    camera_update(*scene.camera);
+    delete scene.accelerator;
+    scene.accelerator = new StackBVH();
+    scene.accelerator->build(scene.primitives);
+    Vec3 lo = scene.accelerator->bounds_min, hi = scene.accelerator->bounds_max;
+    debug_log(4, "Bounding dim: %.2f %.2f %.2f ... ", lo.x, lo.y, lo.z);
+    debug_log(4, "%.2f %.2f %.2f\n", hi.x, hi.y, hi.z);
+    debug_log(3, "render options\n");
+    debug_log(3, "  sub-distance: %i\n", scene.sub_dis);
+    debug_log(3, "  sub-variance: %i\n", scene.sub_var);
+    debug_log(3, "  sub-max level: %i\n", scene.sub_level);
+    debug_log(3, "  max recursions: %i\n", scene.max_recurs);
+    debug_log(3, "  debug_level: %i\n", debug_level);
+    debug_log(3, "scene data\n");
+    debug_log(3, "  width: %i, height: %i\n", scene.width, scene.height);
+    debug_log(3, "  name: %s, outname: %s\n", scene.name, scene.outname);
+}
+
+bool load_scene(const char* path) {
+    copy_path(scene.name, path);
+    release_lights();
+    for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) image->clear();
+    scene.pixel_records.clear();
+    scene.pixel_records_alt.clear();
+    scene.buffer_width = scene.buffer_height = 0;
+
+    char type[16];
+    file_type(scene.name, type);
+    scene.camera->lookat = {};
+    scene.camera->pos = {};
+    debug_log(2, "reading scene\n");
+    debug_log(4, "file type is: %s\n", type);
+    ensure_background();
+    scene.width = scene.height = 512;
+    scene.max_recurs = 2;
+    scene.sub_dis = 16;
+    scene.sub_var = 30;
+    scene.sub_level = 1;
+
+    bool ok = true;
+    if (std::strcmp(type, "orx") == 0) {
+        ok = read_scene_file(scene) != 0;
+    } else if (std::strcmp(type, "obj") == 0) {
+        ok = load_obj_scene(scene.name, scene) != 0;
+    }
+
+    debug_log(2, "setting up scene\n");
+    setup_scene();
+    if (scene.camera->lookat == scene.camera->pos) {
+        debug_log(3, "No camera setup? Adding a default camera.\n");
+        default_camera(scene);
+        default_light(scene);
+        debug_level = 4;
+    }
+    return ok;
+}
+
+bool reload_scene(const char* path) {
+    if (!is_readable_file(path)) {
+        // Report it as the reader would, and keep the scene on screen as it is.
+        char type[16];
+        file_type(path, type);
+        if (std::strcmp(type, "obj") == 0)
+            std::fprintf(stderr, "Error reading file: %s\n", path);
+        else
+            debug_log(5, "Error reading file: %s\n", path);
+        return false;
+    }
+    if (load_depth >= kMaxLoadDepth) {
+        debug_log(5, "Warning- load of %s not run: scenes nested %i deep\n", path, load_depth);
+        return false;
+    }
+    ++load_depth;
+    bool ok = load_scene(path);
+    --load_depth;
+    if (window_reopen_hook) window_reopen_hook();
+    return ok;
+}
+
+uint32_t clock_seed() {
+    uint32_t t = static_cast<uint32_t>(clock_ms_now());
+    return (t % 1000u) * 1000u * (t / 1000u);
+}
+
+void start_up(uint32_t seed) {
+    seed_rand15(seed);
+    current_engine = std::make_unique<NormalEngine>();
+    log_sink = status_sink = stdout_sink;
+    progress_hook = save_frame;
+    debug_level = 3;
+    if (!scene.camera) scene.camera = new Camera();
+}

@@ -1,0 +1,50 @@
+#include "engines/engine_command.h"
+
+#include <cstring>
+#include <memory>
+
+#include "core/scene.h"
+#include "engines/normal_engine.h"
+
+namespace {
+
+struct EngineEntry {
+    const char* word;
+    std::unique_ptr<RenderEngine> (*make)();
+};
+
+template <typename Engine>
+std::unique_ptr<RenderEngine> make_engine() {
+    return std::make_unique<Engine>();
+}
+
+// In the order the command tests them. Words without an entry here (and `null`)
+// leave the base engine, which renders nothing.
+const EngineEntry kEngines[] = {
+    {"normal", make_engine<NormalEngine>},
+};
+
+const char kEngineHelp[] =
+    "Switch renderers\nusage: engine <engine>\n\t\nengines:\n   normal        : normal raytracer\n"
+    "   sub_sampler   : subsampler\n   deferred      : subsampler, dererred shading\n"
+    "   frameless     : frameless raytracing\n   frameless_sub : grid frameless subsampling\n"
+    "   random_sub    : random frameless subsampling\n   super_sampler : super sampler\n"
+    "   null          : no new rendering\n\n";
+
+}  // namespace
+
+const char* engine_command(char* args) {
+    char* save = nullptr;
+    char* word = args ? strtok_r(args, " ,\"", &save) : nullptr;
+    if (!word) return nullptr;
+    if (std::strcmp(word, "?") == 0) return kEngineHelp;
+    current_engine.reset();
+    current_engine = std::make_unique<RenderEngine>();
+    for (const EngineEntry& e : kEngines) {
+        if (std::strcmp(word, e.word) == 0) {
+            current_engine = e.make();
+            break;
+        }
+    }
+    return word;
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "core/camera.h"
+#include "core/scene.h"
+#include "geometry/sphere.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+void expect_vec(Vec3 v, Vec3 want) {
+    EXPECT_NEAR(v.x, want.x, 1e-5f);
+    EXPECT_NEAR(v.y, want.y, 1e-5f);
+    EXPECT_NEAR(v.z, want.z, 1e-5f);
+}
+
+class CameraTest : public ::testing::Test {
+protected:
+    void SetUp() override { reset_scene(); }
+    Camera& cam() { return *scene.camera; }
+    void look_along_x() {
+        cam().pos = {0, 0, 0};
+        cam().lookat = {10, 0, 0};
+        cam().up = {0, 0, 7};
+        camera_update(cam());
+    }
+};
+
+TEST_F(CameraTest, SquareFrameLookingAlongX) {
+    look_along_x();
+    expect_vec(cam().lookV, {1, 0, 0});
+    expect_vec(cam().horz, {0, 1, 0});
+    expect_vec(cam().vert, {0, 0, 1});
+    expect_vec(cam().corner, {1, 1, 1});
+    expect_vec(cam().up, {0, 0, 1});  // stored back normalised
+    EXPECT_FLOAT_EQ(cam().step_x, 2.0f / 512);
+    EXPECT_FLOAT_EQ(cam().step_y, 2.0f / 512);
+    expect_vec(normalized(primary_direction(cam(), 256, 256)), {1, 0, 0});
+}
+
+TEST_F(CameraTest, WideFrameAspect) {
+    scene.width = 640;
+    scene.height = 480;
+    look_along_x();
+    EXPECT_FLOAT_EQ(cam().aspect, 4.0f / 3);
+    expect_vec(cam().corner, {1, 1, 0.75f});
+    EXPECT_FLOAT_EQ(cam().step_y, 1.5f / 480);
+}
+
+TEST_F(CameraTest, OrbitByZeroKeepsPosition) {
+    cam().pos = {3, 4, 5};
+    cam().lookat = {0, 0, 0};
+    cam().up = {0, 1, 0};
+    camera_update(cam());
+    camera_orbit(0, 0);
+    expect_vec(cam().pos, {3, 4, 5});
+}
+
+TEST_F(CameraTest, OrbitKeepsDistanceToLookat) {
+    cam().pos = {0, 0, -10};
+    cam().lookat = {0, 0, 0};
+    cam().up = {0, 1, 0};
+    camera_update(cam());
+    camera_orbit(15, -7);
+    EXPECT_NEAR(length(cam().pos), 10.0f, 1e-4f);
+    EXPECT_GT(std::fabs(cam().pos.x), 1.0f);
+}
+
+TEST_F(CameraTest, FollowMovesLookatOneUnitAhead) {
+    look_along_x();
+    cam().pos = {2, 0, 0};
+    camera_follow(cam());
+    expect_vec(cam().lookat, {3, 0, 0});
+    expect_vec(cam().lookV, {1, 0, 0});
+}
+
+TEST_F(CameraTest, DefaultCameraFromBounds) {
+    // Two spheres spanning (-1, -2, -3) .. (4, 5, 6).
+    auto* a = new Sphere();
+    a->pos = {0, -1, -2};
+    a->radius = 1;
+    a->update();
+    add_primitive(a);
+    auto* b = new Sphere();
+    b->pos = {3, 4, 5};
+    b->radius = 1;
+    b->update();
+    add_primitive(b);
+    finish_scene();
+    default_camera(scene);
+    expect_vec(cam().lookat, {1.5f, 1.5f, 1.5f});
+    expect_vec(cam().pos, {5.2f, 6.5f, -3.9f});
+    expect_vec(cam().up, {0, 0, -1});
+    EXPECT_EQ(debug_level, 1);  // the load driver sets it to 4 afterwards
+}
+
+TEST_F(CameraTest, DefaultCameraWithoutBoundedObjectsStaysFinite) {
+    finish_scene();
+    default_camera(scene);
+    EXPECT_TRUE(std::isfinite(cam().pos.x) && std::isfinite(cam().pos.y) && std::isfinite(cam().pos.z));
+    EXPECT_FALSE(cam().pos == cam().lookat);
+}
+
+}  // namespace

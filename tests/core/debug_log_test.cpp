@@ -1,0 +1,35 @@
+#include <gtest/gtest.h>
+
+#include "core/debug_log.h"
+#include "support/log_capture.h"
+
+namespace {
+
+struct Routing {
+    int level_setting;
+    std::string want_log, want_status, want_stdout;
+};
+
+class DebugLogRouting : public ::testing::TestWithParam<Routing> {};
+
+TEST_P(DebugLogRouting, LevelsReachTheirSinks) {
+    const Routing& r = GetParam();
+    LogCapture capture;
+    int saved = debug_level;
+    debug_level = r.level_setting;
+    testing::internal::CaptureStdout();
+    for (int level = 1; level <= 5; ++level) debug_log(level, "%i", level);
+    std::string out = testing::internal::GetCapturedStdout();
+    debug_level = saved;
+    EXPECT_EQ(capture.log(), r.want_log);
+    EXPECT_EQ(capture.status(), r.want_status);
+    EXPECT_EQ(out, r.want_stdout);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, DebugLogRouting,
+                         ::testing::Values(Routing{2, "", "", "12345"},  // everything to stdout
+                                           Routing{3, "34", "5", ""},
+                                           Routing{5, "", "5", ""},
+                                           Routing{6, "", "", ""}));
+
+}  // namespace

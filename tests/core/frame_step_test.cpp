@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "core/frame_step.h"
+#include "core/scene.h"
+#include "geometry/light.h"
+#include "geometry/sphere.h"
+#include "support/log_capture.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+TEST(ReportFps, AveragesTheLastFiveFrames) {
+    for (int& t : frame_times) t = 0;
+    LogCapture capture;
+    int saved = debug_level;
+    debug_level = 3;
+    for (int ms : {10, 10, 10, 10}) report_fps(ms);
+    capture.clear();
+    report_fps(12);
+    EXPECT_EQ(capture.status(), "time:10\tfps:100.000\t\n");
+    debug_level = saved;
+}
+
+TEST(ReportFps, FirstFrameAveragesOverZeros) {
+    for (int& t : frame_times) t = 0;
+    LogCapture capture;
+    int saved = debug_level;
+    debug_level = 3;
+    report_fps(50);
+    EXPECT_EQ(capture.status(), "time:10\tfps:100.000\t\n");
+    report_fps(0);
+    debug_level = saved;
+}
+
+TEST(FrameStep, FirstLightSweepsAlongY) {
+    reset_scene();
+    for (float x : {-10.0f, 10.0f}) {
+        auto* s = new Sphere();
+        s->pos = {x, 0, 0};
+        s->radius = 0;
+        s->update();
+        add_primitive(s);
+    }
+    PrimitiveBase* light = make_light(kPointLight);
+    light->pos = {0, 11.9f, 0};
+    add_light(scene, light);
+    finish_scene();
+    current_engine.reset();  // only the animation is under test
+
+    last_frame_ms = 0;
+    frame_step();  // the first step fixes the speed; a zero frame time does not move
+    EXPECT_FLOAT_EQ(anim_speed, 0.0024f);
+    EXPECT_FLOAT_EQ(light->pos.y, 11.9f);
+
+    last_frame_ms = 100;
+    scene.lights[0]->pos.y = 12.5f;  // beyond 1.2 * max x: turns back
+    float before = anim_speed;
+    frame_step();
+    EXPECT_FLOAT_EQ(anim_speed, -before);
+    reset_scene();
+}
+
+}  // namespace

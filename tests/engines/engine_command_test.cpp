@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/scene.h"
+#include "engines/engine_command.h"
+#include "engines/normal_engine.h"
+
+namespace {
+
+bool is_normal() { return dynamic_cast<NormalEngine*>(current_engine.get()) != nullptr; }
+
+struct EngineWord {
+    const char* args;
+    const char* echo;  // nullptr: nothing returned
+    bool normal_after;
+};
+
+class EngineCommand : public ::testing::TestWithParam<EngineWord> {};
+
+TEST_P(EngineCommand, WordRules) {
+    current_engine = std::make_unique<NormalEngine>();
+    std::string line = GetParam().args;
+    const char* result = engine_command(line.data());
+    if (GetParam().echo)
+        ASSERT_STREQ(result, GetParam().echo);
+    else
+        EXPECT_EQ(result, nullptr);
+    EXPECT_EQ(is_normal(), GetParam().normal_after);
+    ASSERT_TRUE(current_engine);
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, EngineCommand,
+                         ::testing::Values(EngineWord{"", nullptr, true},          // no word: unchanged
+                                           EngineWord{"  ", nullptr, true},
+                                           EngineWord{"normal", "normal", true},
+                                           EngineWord{"\"normal\"", "normal", true},
+                                           EngineWord{"normal,and more", "normal", true},
+                                           EngineWord{"Normal", "Normal", false},  // case matters
+                                           EngineWord{"null", "null", false},
+                                           EngineWord{"bogus", "bogus", false}));
+
+TEST(EngineCommandHelp, ListsTheEnginesAndChangesNothing) {
+    current_engine = std::make_unique<NormalEngine>();
+    std::string line = "?";
+    std::string help = engine_command(line.data());
+    EXPECT_EQ(help.rfind("Switch renderers\nusage: engine <engine>\n", 0), 0u);
+    EXPECT_NE(help.find("   null          : no new rendering\n\n"), std::string::npos);
+    EXPECT_EQ(help.find("raster"), std::string::npos);
+    EXPECT_TRUE(is_normal());
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "core/camera.h"
+#include "core/frame_step.h"
+#include "core/scene.h"
+#include "engines/normal_engine.h"
+#include "geometry/light.h"
+#include "geometry/plane.h"
+#include "geometry/sphere.h"
+#include "shading/shader_registry.h"
+#include "core/random.h"
+#include "shading/trace.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+// Spheres over a plane with a sphere light: soft shadows draw random numbers per pixel.
+void build_scene(int width, int height) {
+    reset_scene();
+    scene.width = width;
+    scene.height = height;
+    for (int i = 0; i < 5; ++i) {
+        auto* s = new Sphere();
+        s->pos = {i * 2.5f - 5, 1, 0};
+        s->radius = 1;
+        s->diffuse = s->ambient = s->specular = {200, 120, 60};
+        s->spec_alpha = 20;
+        s->reflect = 0.5f;
+        s->shader = shader_lookup("general");
+        s->update();
+        add_primitive(s);
+    }
+    auto* floor = new Plane();
+    floor->normal = {0, 1, 0};
+    floor->diffuse = floor->ambient = {150, 150, 150};
+    floor->shader = shader_lookup("general");
+    add_primitive(floor);
+    PrimitiveBase* light = make_light(kSphereLight);
+    light->pos = {0, 8, -6};
+    light->radius = 1.5f;
+    light->ambient = {40, 40, 40};
+    light->diffuse = light->specular = {255, 255, 255};
+    add_light(scene, light);
+    scene.camera->pos = {0, 4, -12};
+    scene.camera->lookat = {0, 1, 0};
+    scene.camera->up = {0, 1, 0};
+    finish_scene();
+}
+
+TEST(NormalEngine, MatchesASerialTraceOfEveryPixel) {
+    build_scene(64, 48);
+    frame_index = 7;
+    NormalEngine().render(scene);
+    std::vector<uint8_t> parallel = scene.frame_image;
+    std::vector<ShadeRecord> records = scene.pixel_records;
+
+    std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
+    for (int y = 0; y < scene.height; ++y) {
+        seed_rand15_stream(7, y);
+        for (int x = 0; x < scene.width; ++x) trace_pixel(x, y);
+    }
+    EXPECT_EQ(parallel, scene.frame_image);
+    for (size_t i = 0; i < records.size(); ++i) {
+        ASSERT_EQ(records[i].prim, scene.pixel_records[i].prim) << i;
+        ASSERT_EQ(records[i].tag, scene.pixel_records[i].tag) << i;
+    }
+    // Not a trivial frame: spheres, floor and background all show.
+    int distinct = 0;
+    for (size_t i = 3; i < parallel.size(); i += 3) distinct += parallel[i] != parallel[i - 3];
+    EXPECT_GT(distinct, 50);
+    reset_scene();
+}
+
+TEST(NormalEngine, DegenerateFrameSizes) {
+    build_scene(1, 5);
+    NormalEngine().render(scene);
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(scene.pixel_records[y].screen.y, y);
+    scene.height = 0;  // nothing traced, nothing touched
+    NormalEngine().render(scene);
+    reset_scene();
+}
+
+}  // namespace
