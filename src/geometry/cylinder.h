@@ -10,4 +10,9 @@ public:
     bool unbounded() const override { return true; }
     // Entering distance (negative when the origin is inside), or 0 for none; writes the point.
     float distance(Vec3 origin, Vec3 direction, Vec3* hit_point) const;
+
+private:
+    // Entering and leaving distances of the line through origin along direction;
+    // false when it runs parallel to the axis or passes outside.
+    bool crossings(Vec3 origin, Vec3 direction, float& t_in, float& t_out) const;
 };

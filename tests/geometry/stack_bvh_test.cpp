@@ -1,0 +1,501 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+
+#include "geometry/cylinder.h"
+#include "geometry/disc.h"
+#include "geometry/line_segment.h"
+#include "geometry/plane.h"
+#include "geometry/rectangle.h"
+#include "geometry/sphere.h"
+#include "geometry/stack_bvh.h"
+#include "geometry/triangle.h"
+#include "geometry_helpers.h"
+#include "support/log_capture.h"
+
+namespace {
+
+std::unique_ptr<Sphere> sphere(Vec3 centre, float radius) {
+    auto s = std::make_unique<Sphere>();
+    s->pos = centre;
+    s->radius = radius;
+    s->update();
+    return s;
+}
+
+std::unique_ptr<Triangle> triangle(Vec3 a, Vec3 b, Vec3 c) {
+    auto t = std::make_unique<Triangle>();
+    t->set_vertices(a, b, c);
+    return t;
+}
+
+std::unique_ptr<Plane> plane(Vec3 point, Vec3 normal) {
+    auto p = std::make_unique<Plane>();
+    p->pos = point;
+    p->normal = normal;
+    return p;
+}
+
+// A sphere that counts the tests made on it.
+struct CountingSphere : Sphere {
+    mutable int tests = 0;
+    bool intersect(const Ray& ray, HitRecord& hit) const override {
+        ++tests;
+        return Sphere::intersect(ray, hit);
+    }
+};
+
+// The oracle: every object tested in list order.
+HitRecord brute_force(const std::vector<PrimitiveBase*>& list, const Ray& ray) {
+    HitRecord hit;
+    for (const PrimitiveBase* p : list) {
+        if (p->intersect(ray, hit)) hit.prim = p;
+    }
+    return hit;
+}
+
+// Checks closest_hit against the oracle; returns what was hit (or null).
+const PrimitiveBase* expect_agreement(const StackBVH& bvh, const std::vector<PrimitiveBase*>& list,
+                                      const Ray& ray) {
+    const HitRecord expected = brute_force(list, ray);
+    HitRecord hit;
+    const bool found = bvh.closest_hit(ray, hit);
+    EXPECT_EQ(found, expected.prim != nullptr);
+    EXPECT_EQ(hit.prim, expected.prim);
+    EXPECT_EQ(hit.t, expected.t);
+    if (found) expect_vec(hit.point, ray.origin + ray.dir * hit.t, 0);
+    return hit.prim;
+}
+
+Vec3 random_point(std::mt19937& rng, float half_size) {
+    std::uniform_real_distribution<float> u(-half_size, half_size);
+    return {u(rng), u(rng), u(rng)};
+}
+
+Vec3 random_direction(std::mt19937& rng) {
+    std::normal_distribution<float> n;
+    return {n(rng), n(rng), n(rng)};
+}
+
+int tree_depth(const StackBVH& bvh) {
+    const BVHNode* nodes = bvh.root();
+    int deepest = 0;
+    std::vector<std::pair<uint32_t, int>> todo{{0, 0}};
+    while (!todo.empty()) {
+        auto [index, depth] = todo.back();
+        todo.pop_back();
+        deepest = std::max(deepest, depth);
+        if (!nodes[index].is_leaf) {
+            todo.push_back({nodes[index].ptr, depth + 1});
+            todo.push_back({nodes[index].ptr + 1, depth + 1});
+        }
+    }
+    return deepest;
+}
+
+TEST(GeometryBVH, OnePrimitiveIsARootLeaf) {
+    ObjectList objects;
+    Sphere& s = objects.add(sphere({0, 0, 0}, 1));
+    const int saved_level = debug_level;
+    debug_level = 3;
+    LogCapture capture;
+    testing::internal::CaptureStdout();
+    StackBVH bvh;
+    bvh.build(objects.list);
+    const std::string out = testing::internal::GetCapturedStdout();
+    debug_level = saved_level;
+    EXPECT_THAT(out, testing::MatchesRegex("BVH node size: 32\n[0-9a-f]+ [0-9a-f]+ [0-9a-f]+\n"));
+    EXPECT_THAT(capture.log(), testing::MatchesRegex("Building StackBVH of 1 primitives.\n"
+                                                     "Created 1 BVH nodes in [0-9]+ms.\n"));
+    EXPECT_EQ(bvh.node_count(), 1);
+    ASSERT_NE(bvh.root(), nullptr);
+    EXPECT_TRUE(bvh.root()->is_leaf);
+    EXPECT_EQ(objects.list[bvh.root()->ptr], &s);
+
+    HitRecord hit;
+    ASSERT_TRUE(bvh.closest_hit(make_ray({0, 0, -5}, {0, 0, 1}), hit));
+    EXPECT_EQ(hit.prim, &s);
+    EXPECT_FLOAT_EQ(hit.t, 4);
+    expect_vec(hit.point, {0, 0, -1});
+}
+
+TEST(GeometryBVH, TwoSpheresSplitOnXWithTheLowerOneLeft) {
+    for (bool reversed : {false, true}) {
+        SCOPED_TRACE(reversed);
+        ObjectList objects;
+        Vec3 first{-5, 0, 0}, second{5, 0, 0};
+        if (reversed) std::swap(first, second);
+        objects.add(sphere(first, 1));
+        objects.add(sphere(second, 1));
+        StackBVH bvh;
+        bvh.build(objects.list);
+        ASSERT_EQ(bvh.node_count(), 3);
+        const BVHNode* nodes = bvh.root();
+        EXPECT_FALSE(nodes[0].is_leaf);
+        EXPECT_EQ(nodes[0].axis, 0);
+        EXPECT_EQ(nodes[0].ptr, 1u);
+        ASSERT_TRUE(nodes[1].is_leaf && nodes[2].is_leaf);
+        EXPECT_EQ(objects.list[nodes[1].ptr]->pos.x, -5);
+        EXPECT_EQ(objects.list[nodes[2].ptr]->pos.x, 5);
+        expect_vec(bvh.bounds_min, {-6, -1, -1});
+        expect_vec(bvh.bounds_max, {6, 1, 1});
+    }
+}
+
+TEST(GeometryBVH, TraversalTestsOnlyTheBoxesItMust) {
+    ObjectList objects;
+    CountingSphere* spheres[2];
+    for (int i = 0; i < 2; ++i) {
+        auto s = std::make_unique<CountingSphere>();
+        s->pos = {i ? 5.0f : -5.0f, 0, 0};
+        s->radius = 1;
+        s->update();
+        spheres[i] = &objects.add(std::move(s));
+    }
+    StackBVH bvh;
+    bvh.build(objects.list);
+
+    HitRecord hit;
+    hit.t = 50;
+    EXPECT_FALSE(bvh.closest_hit(make_ray({0, 5, -5}, {0, 0, 1}), hit));  // misses the root box
+    EXPECT_EQ(hit.t, 50);
+    EXPECT_EQ(hit.prim, nullptr);
+    EXPECT_EQ(spheres[0]->tests + spheres[1]->tests, 0);
+
+    // Along the row in either direction, the near sphere's hit culls the far one's box.
+    for (int near : {0, 1}) {
+        SCOPED_TRACE(near);
+        spheres[0]->tests = spheres[1]->tests = 0;
+        const float from = near ? 20.0f : -20.0f;
+        hit = {};
+        ASSERT_TRUE(bvh.closest_hit(make_ray({from, 0, 0}, {-from, 0, 0}), hit));
+        EXPECT_EQ(hit.prim, spheres[near]);
+        EXPECT_FLOAT_EQ(hit.t, 14);
+        EXPECT_EQ(spheres[near]->tests, 1);
+        EXPECT_EQ(spheres[1 - near]->tests, 0);
+    }
+}
+
+TEST(GeometryBVH, EmptyListAndPlanesOnlyKeepTheEmptyBounds) {
+    ObjectList objects;
+    StackBVH empty;
+    empty.build(objects.list);
+    Plane& floor = objects.add(plane({0, -1, 0}, {0, 1, 0}));
+    StackBVH planes_only;
+    planes_only.build(objects.list);
+
+    for (const StackBVH* bvh : {&empty, &planes_only}) {
+        EXPECT_EQ(bvh->node_count(), 0);
+        EXPECT_EQ(bvh->root(), nullptr);
+        expect_vec(bvh->bounds_min, {1e37f, 1e37f, 1e37f}, 0);
+        expect_vec(bvh->bounds_max, {-1e37f, -1e37f, -1e37f}, 0);
+        EXPECT_EQ(bvh->diagonal(), 0);
+    }
+    HitRecord hit;
+    EXPECT_FALSE(empty.closest_hit(make_ray({0, 0, 0}, {0, -1, 0}), hit));
+    ASSERT_TRUE(planes_only.closest_hit(make_ray({0, 0, 0}, {0, -1, 0}), hit));
+    EXPECT_EQ(hit.prim, &floor);
+    EXPECT_FLOAT_EQ(hit.t, 1);
+}
+
+// Objects that never set their box leave every split with an infinite side: the build
+// halves the z order and still records a usable axis.
+TEST(GeometryBVH, ObjectsWithoutBoundsTakeTheFallbackSplit) {
+    ObjectList objects;
+    objects.add(std::make_unique<PrimitiveBase>(kSphere));
+    Sphere& ball = objects.add(sphere({0, 0, 3}, 1));
+    objects.add(std::make_unique<PrimitiveBase>(kSphere));
+    StackBVH bvh;
+    bvh.build(objects.list);
+    ASSERT_EQ(bvh.node_count(), 5);
+    EXPECT_EQ(bvh.root()->axis, 2);
+    expect_vec(bvh.bounds_min, {-1, -1, 2});
+    for (Vec3 dir : {Vec3{0, 0, 1}, Vec3{0, 0.01f, -1}}) {
+        HitRecord hit;
+        const Vec3 origin{0, 0, dir.z > 0 ? -5.0f : 10.0f};
+        ASSERT_TRUE(bvh.closest_hit(make_ray(origin, dir), hit));
+        EXPECT_EQ(hit.prim, &ball);
+    }
+}
+
+TEST(GeometryBVH, PlaneIsHitBesideTheTreeAndDoesNotWidenTheBounds) {
+    ObjectList objects;
+    Sphere& ball = objects.add(sphere({0, 0, 0}, 1));
+    Plane& floor = objects.add(plane({0, -3, 0}, {0, 1, 0}));
+    StackBVH bvh;
+    bvh.build(objects.list);
+    EXPECT_EQ(bvh.node_count(), 1);
+    ASSERT_EQ(bvh.unbounded_prims().size(), 1u);
+    EXPECT_EQ(bvh.unbounded_prims()[0], &floor);
+    expect_vec(bvh.bounds_min, {-1, -1, -1});
+    expect_vec(bvh.bounds_max, {1, 1, 1});
+
+    HitRecord hit;
+    ASSERT_TRUE(bvh.closest_hit(make_ray({0, 5, 0}, {0, -1, 0}), hit));
+    EXPECT_EQ(hit.prim, &ball);  // in front of the floor
+    EXPECT_FLOAT_EQ(hit.t, 4);
+    hit = {};
+    ASSERT_TRUE(bvh.closest_hit(make_ray({4, 5, 0}, {0, -1, 0}), hit));
+    EXPECT_EQ(hit.prim, &floor);
+    EXPECT_FLOAT_EQ(hit.t, 8);
+    expect_vec(hit.point, {4, -3, 0});
+}
+
+TEST(GeometryBVH, DiagonalOfTheSceneBounds) {
+    ObjectList objects;
+    objects.add(triangle({-1, -2, -3}, {4, 5, 6}, {0, 0, 0}));
+    StackBVH bvh;
+    bvh.build(objects.list);
+    EXPECT_FLOAT_EQ(bvh.diagonal(), std::sqrt(155.0f));
+}
+
+TEST(GeometryBVH, AsAPrimitiveItIsTheSceneBox) {
+    ObjectList objects;
+    objects.add(sphere({1, 1, 1}, 1));
+    StackBVH bvh;
+    bvh.build(objects.list);  // box (0, 0, 0) to (2, 2, 2)
+    expect_vec(bvh.center(), {1, 1, 1});
+    expect_vec(bvh.normal_at({2.5f, 1, 1}), {1, 0, 0});
+    expect_vec(bvh.normal_at({1, 1, -0.5f}), {0, 0, -1});
+    expect_vec(bvh.normal_at({2.5f, 2.5f, -0.5f}), {1, 0, 0});  // +x is tested first
+    expect_vec(bvh.normal_at({1.5f, 1.5f, 1}), {0.70710678f, 0.70710678f, 0});  // inside: from the centre
+    HitRecord hit;
+    hit.t = 10;
+    EXPECT_TRUE(bvh.intersect(make_ray({1, 1, 1}, {0, 1, 0}), hit));  // starts inside
+    EXPECT_TRUE(bvh.intersect(make_ray({1, 1, -5}, {0, 0, 1}), hit));
+    EXPECT_EQ(hit.t, 10);
+    hit.t = 4;
+    EXPECT_FALSE(bvh.intersect(make_ray({1, 1, -5}, {0, 0, 1}), hit));  // enters at 5
+    EXPECT_FALSE(bvh.intersect(make_ray({1, 1, -5}, {0, 0, -1}), hit));
+}
+
+// Triangles that all span the unit cube: every split costs the same, so each node splits
+// one triangle off and the tree is a chain far deeper than 64.
+TEST(GeometryBVH, DeepChainIsSearchedCompletely) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> u(0, 1);
+    ObjectList objects;
+    const int n = 150;
+    for (int i = 0; i < n; ++i) objects.add(triangle({0, 0, 0}, {1, 1, 1}, {u(rng), u(rng), u(rng)}));
+    StackBVH bvh;
+    bvh.build(objects.list);
+    EXPECT_EQ(bvh.node_count(), 2 * n - 1);
+    EXPECT_EQ(tree_depth(bvh), n - 1);
+
+    // Rays aimed into the cube from all sides, so that both children lead on every axis.
+    int hits = 0;
+    for (int i = 0; i < 500; ++i) {
+        const Vec3 origin = random_point(rng, 3);
+        const Ray ray = make_ray(origin, Vec3{u(rng), u(rng), u(rng)} - origin);
+        hits += expect_agreement(bvh, objects.list, ray) != nullptr;
+    }
+    EXPECT_GT(hits, 100);
+}
+
+// Concentric spheres: every centre is the same, so the sort keys are all equal.
+TEST(GeometryBVH, ManyEqualCentres) {
+    ObjectList objects;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) objects.add(sphere({1, 2, 3}, 1 + i * 0.01f));
+    StackBVH bvh;
+    bvh.build(objects.list);
+    EXPECT_EQ(bvh.node_count(), 2 * n - 1);
+    std::mt19937 rng(11);
+    for (int i = 0; i < 200; ++i) {
+        const Ray ray = make_ray(Vec3{1, 2, 3} + random_point(rng, 30), random_direction(rng));
+        expect_agreement(bvh, objects.list, ray);
+    }
+}
+
+TEST(GeometryBVH, NaNCoordinatesDoNotBreakTheBuild) {
+    constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+    std::mt19937 rng(5);
+    ObjectList objects;
+    for (int i = 0; i < 60; ++i) {
+        Vec3 centre = random_point(rng, 10);
+        if (i % 3 == 0) centre.y = kNaN;
+        objects.add(sphere(centre, 1));
+        if (i % 5 == 0) objects.add(triangle(centre, {kNaN, 0, 0}, {0, 0, 0}));
+    }
+    StackBVH bvh;
+    bvh.build(objects.list);
+    EXPECT_EQ(bvh.node_count(), 2 * static_cast<int>(objects.list.size()) - 1);
+    EXPECT_FALSE(std::isnan(bvh.diagonal()));
+    for (int i = 0; i < 300; ++i) {
+        expect_agreement(bvh, objects.list, make_ray(random_point(rng, 15), random_direction(rng)));
+    }
+}
+
+// The tree as the surface area heuristic defines it, built the plain way: every node
+// sorts its records along each axis (equal centres in list order) and sweeps them.
+struct ReferenceTree {
+    struct Record {
+        uint32_t index;
+        Vec3 lo, hi, centre;
+    };
+    std::vector<Record> records;
+    std::vector<BVHNode> nodes;
+    uint32_t next_node = 0;
+
+    static float area(Vec3 lo, Vec3 hi) {
+        const Vec3 d = hi - lo;
+        return 2 * (d.x * d.y + d.x * d.z + d.y * d.z);
+    }
+    static void grow(Vec3& lo, Vec3& hi, const Record& r) {
+        lo = {std::min(lo.x, r.lo.x), std::min(lo.y, r.lo.y), std::min(lo.z, r.lo.z)};
+        hi = {std::max(hi.x, r.hi.x), std::max(hi.y, r.hi.y), std::max(hi.z, r.hi.z)};
+    }
+    void sort_on(int axis, uint32_t start, uint32_t end) {
+        std::sort(records.begin() + start, records.begin() + end, [axis](const Record& a, const Record& b) {
+            const float ka = axis == 0 ? a.centre.x : axis == 1 ? a.centre.y : a.centre.z;
+            const float kb = axis == 0 ? b.centre.x : axis == 1 ? b.centre.y : b.centre.z;
+            return ka != kb ? ka < kb : a.index < b.index;
+        });
+    }
+    void build_node(uint32_t node, uint32_t start, uint32_t end) {
+        Vec3 lo{1e37f, 1e37f, 1e37f}, hi{-1e37f, -1e37f, -1e37f};
+        for (uint32_t i = start; i < end; ++i) grow(lo, hi, records[i]);
+        nodes[node].bounds_min = lo;
+        nodes[node].bounds_max = hi;
+        if (end - start == 1) {
+            nodes[node].is_leaf = true;
+            nodes[node].ptr = records[start].index;
+            return;
+        }
+        const float inv = 1 / area(lo, hi);
+        float best = 1e37f;
+        uint32_t k = 0;
+        int a = -1;
+        std::vector<float> left(end), right(end);
+        for (int axis = 0; axis < 3; ++axis) {
+            sort_on(axis, start, end);
+            Vec3 llo{1e37f, 1e37f, 1e37f}, lhi{-1e37f, -1e37f, -1e37f};
+            for (uint32_t i = start; i + 1 < end; ++i) {
+                grow(llo, lhi, records[i]);
+                left[i] = area(llo, lhi);
+            }
+            Vec3 rlo{1e37f, 1e37f, 1e37f}, rhi{-1e37f, -1e37f, -1e37f};
+            for (uint32_t j = end - 1; j > start; --j) {
+                grow(rlo, rhi, records[j]);
+                right[j - 1] = area(rlo, rhi);
+            }
+            for (uint32_t i = start; i + 1 < end; ++i) {
+                const float cost = (static_cast<float>(i - start + 1) * left[i] +
+                                    static_cast<float>(end - 1 - i) * right[i]) * inv;
+                if (cost < best) {
+                    best = cost;
+                    k = i;
+                    a = axis;
+                }
+            }
+        }
+        ASSERT_GE(a, 0) << "the scenes of this test always have a finite split";
+        sort_on(a, start, end);
+        nodes[node].axis = static_cast<int8_t>(a);
+        const uint32_t children = next_node + 1;
+        next_node += 2;
+        nodes[node].ptr = children;
+        build_node(children, start, k + 1);
+        build_node(children + 1, k + 1, end);
+    }
+    explicit ReferenceTree(const std::vector<PrimitiveBase*>& list) {
+        for (uint32_t i = 0; i < list.size(); ++i) {
+            records.push_back({i, list[i]->bounds_min, list[i]->bounds_max, list[i]->center()});
+        }
+        nodes.resize(2 * list.size() - 1);
+        build_node(0, 0, static_cast<uint32_t>(list.size()));
+    }
+};
+
+TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0, 1);
+    ObjectList objects;
+    for (int i = 0; i < 150; ++i) {
+        // A coarse grid of centres, so that equal keys on one axis are common.
+        const Vec3 c{std::floor(u(rng) * 6), std::floor(u(rng) * 6), u(rng) * 6};
+        if (i % 2) {
+            objects.add(sphere(c, 0.1f + u(rng)));
+        } else {
+            objects.add(triangle(c, c + random_point(rng, 1), c + random_point(rng, 1)));
+        }
+    }
+    StackBVH bvh;
+    bvh.build(objects.list);
+    const ReferenceTree expected(objects.list);
+    ASSERT_EQ(bvh.node_count(), static_cast<int>(expected.nodes.size()));
+    for (size_t i = 0; i < expected.nodes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const BVHNode& got = bvh.root()[i];
+        const BVHNode& want = expected.nodes[i];
+        ASSERT_EQ(got.is_leaf, want.is_leaf);
+        ASSERT_EQ(got.ptr, want.ptr);
+        EXPECT_EQ(got.axis, want.axis);
+        EXPECT_EQ(got.bounds_min, want.bounds_min);
+        EXPECT_EQ(got.bounds_max, want.bounds_max);
+    }
+}
+
+// Random scenes of every kind: closest_hit must find exactly what a loop over all
+// objects finds, in object and distance.
+TEST(GeometryBVH, RandomScenesAgreeWithBruteForce) {
+    int hits_by_kind[16] = {};
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> u(0, 1);
+        ObjectList objects;
+        for (int i = 0; i < 40; ++i) objects.add(sphere(random_point(rng, 10), 0.2f + 1.5f * u(rng)));
+        for (int i = 0; i < 60; ++i) {
+            const Vec3 a = random_point(rng, 10);
+            objects.add(triangle(a, a + random_point(rng, 2), a + random_point(rng, 2)));
+        }
+        for (int i = 0; i < 10; ++i) {
+            auto disc = std::make_unique<Disc>();
+            disc->pos = random_point(rng, 10);
+            disc->normal = random_direction(rng);
+            disc->radius = 0.5f + u(rng);
+            disc->update();
+            objects.add(std::move(disc));
+
+            auto rect = std::make_unique<Rectangle>();
+            rect->pos = random_point(rng, 10);
+            rect->normal = random_direction(rng);
+            rect->up_vector = random_direction(rng);
+            rect->extent_up = 0.5f + u(rng);
+            rect->extent_side = 0.5f + u(rng);
+            rect->update();
+            objects.add(std::move(rect));
+        }
+        if (seed >= 3) {
+            objects.add(plane(random_point(rng, 10), random_direction(rng)));
+            auto cyl = std::make_unique<Cylinder>();
+            cyl->pos = random_point(rng, 10);
+            cyl->normal = normalized(random_direction(rng));
+            cyl->radius = 0.3f;
+            objects.add(std::move(cyl));
+            auto seg = std::make_unique<LineSegment>();
+            seg->pos = random_point(rng, 10);
+            seg->normal = random_point(rng, 10);
+            seg->update();
+            objects.add(std::move(seg));
+        }
+        StackBVH bvh;
+        bvh.build(objects.list);
+        EXPECT_EQ(bvh.node_count(), 2 * (static_cast<int>(objects.list.size() - bvh.unbounded_prims().size())) - 1);
+
+        for (int i = 0; i < 1000; ++i) {
+            const Ray ray = make_ray(random_point(rng, 15), random_direction(rng));
+            if (const PrimitiveBase* p = expect_agreement(bvh, objects.list, ray)) ++hits_by_kind[p->type];
+        }
+    }
+    for (int kind : {kSphere, kTriangle, kDisc, kRectangle, kPlane, kCylinder}) {
+        EXPECT_GT(hits_by_kind[kind], 0) << "kind " << kind;
+    }
+}
+
+}  // namespace
