@@ -1,0 +1,13 @@
+#pragma once
+// Ray filters: each sends a bent child ray through the primitive's own shader (no
+// trace), so a primitive whose shader is a filter applies it until max_recurs.
+#include "shading/shade_record.h"
+
+// Passes the ray straight on, then turns the colour grey.
+void bwfilter(ShadeRecord& rec, Color& out);
+// Restarts the ray at the point held in prim.ambient, aimed at the camera's lookat.
+void portalfilter(ShadeRecord& rec, Color& out);
+// Bends the ray by the hit point's offset from the screen position.
+void lensfilter(ShadeRecord& rec, Color& out);
+// Bends the ray by the hit point's offset from prim.pos.
+void sinfilter(ShadeRecord& rec, Color& out);

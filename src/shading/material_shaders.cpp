@@ -1,0 +1,150 @@
+#include "shading/material_shaders.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "core/debug_log.h"
+#include "core/random.h"
+#include "core/scene.h"
+#include "geometry/primitive.h"
+#include "shading/lighting.h"
+#include "shading/trace.h"
+
+namespace {
+
+constexpr int kMaxGlossSamples = 200;
+
+Vec3 mirror(Vec3 d, Vec3 n) { return d - n * (2 * dot(d, n)); }
+
+void own_shader(const ShadeRecord& rec, ShadeRecord& child, Color& out) {
+    assert(rec.prim->shader);
+    rec.prim->shader(child, out);
+}
+
+}  // namespace
+
+void general(ShadeRecord& rec, Color& out) {
+    const PrimitiveBase& prim = *rec.prim;
+    out = {};
+    store_unit_normal(rec);
+    if (dot(rec.normal, rec.dir) > 0) return;  // the back of the surface stays black
+    rec.hit_point += rec.normal * 0.1f;
+    if (prim.reflect > 0) {
+        // A ripple that runs outward from pos as the frame clock advances.
+        float d = length(rec.hit_point - prim.pos);
+        float c = std::cos((d - static_cast<float>(scene.clock_ms) * 0.00033333333f) * 3);
+        rec.normal += (rec.hit_point - prim.pos) * c * 0.02f;
+    }
+
+    ShadeRecord copy = rec;
+    Color lit;
+    phong(copy, lit);
+    out += lit;
+
+    if (prim.reflect > 0) {
+        copy = rec;
+        Color mirrored;
+        if (prim.glossy > 0) {
+            glossy(copy, mirrored);
+            out = out * (1 - prim.reflect) + mirrored * prim.reflect;
+        } else {
+            reflection(copy, mirrored);
+            out += mirrored;
+        }
+    }
+}
+
+void reflection(ShadeRecord& rec, Color& out) {
+    if (past_max_recurs(rec)) return;
+    ShadeRecord child;
+    make_child_record(child, rec);
+    child.dir = mirror(rec.dir, rec.normal);
+    follow_ray(child, out);
+}
+
+void glossy(ShadeRecord& rec, Color& out) {
+    if (past_max_recurs(rec)) return;
+    const PrimitiveBase& prim = *rec.prim;
+    if (!(prim.reflect > 0)) return;
+    const float g = prim.glossy;
+    const Vec3 r = mirror(rec.dir, rec.normal);
+
+    Color sum;
+    Color sample;  // deliberately not cleared between samples
+    float previous = 1e10f;
+    int next_check = 35;
+    int taken = 0;
+    ShadeRecord child;
+    for (int k = 1; k <= kMaxGlossSamples; ++k) {
+        taken = k;
+        make_child_record(child, rec);
+        child.dir.x = r.x - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
+        child.dir.y = r.y - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
+        child.dir.z = r.z - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
+        normalize(child.dir);
+        own_shader(rec, child, sample);
+        sum += sample;
+        if (k == next_check) {
+            // Stop once the mean brightness settles between checks.
+            float m = (sum.r + sum.g + sum.b) / static_cast<float>(k);
+            if (m == previous || std::fabs(previous - m) < 0.0001f) break;
+            next_check += 35;
+            previous = m;
+        }
+    }
+    const float n = static_cast<float>(taken);
+    out = {sum.r / n, sum.g / n, sum.b / n};
+}
+
+Refracted refract_dir(Vec3 n, Vec3 d, float e) {
+    const Vec3 nh = normalized(n), dh = normalized(d), mh = normalized(-d);
+    const bool leaving = dot(d, nh) > 0;
+    const float ni = leaving ? e : 1, nt = leaving ? 1 : e;
+    const float r = ni / nt, s = nt / ni;
+    float c = dot(mh, nh);
+    if (!(c > 0)) c = -c;
+    const float k = std::sqrt(1 - (1 - c * c) * r * r);
+    const float angle = std::acos(c);
+    const float critical = s < 1 ? std::asin(s) : 0.0001f;
+    float f = s > 1 ? 0 : 1;
+    if (critical > angle) f = angle / critical;
+    return {normalized(dh * r + nh * (r * c - k)), f};
+}
+
+void refraction(ShadeRecord& rec, Color& out) {
+    if (past_max_recurs(rec)) return;
+    const PrimitiveBase& prim = *rec.prim;
+    if (!(prim.trans > 0) || prim.refract == 0) return;
+    const Refracted t = refract_dir(rec.normal, rec.dir, prim.refract);
+    Color seen;
+    if (t.f < 1) {
+        ShadeRecord child;
+        make_child_record(child, rec);
+        child.dir = t.dir;
+        own_shader(rec, child, seen);
+    }
+    out = seen;
+}
+
+void transparency(ShadeRecord& rec, Color& out) {
+    if (past_max_recurs(rec)) return;
+    ShadeRecord child;
+    make_child_record(child, rec);
+    if (rec.prim->trans > 0) {
+        child.dir = rec.dir;
+        own_shader(rec, child, out);
+    }
+    debug_log(2, "}trans_Color\n");
+}
+
+void shadow_cost(ShadeRecord& rec, Color& out) {
+    int n = 0;
+    for (int i = 0; i < kMaxLights && scene.lights[i]; ++i) {
+        rec.light_index = i;
+        float v = 1;
+        shadow_factor(rec, v, n);
+        const float c = std::trunc(static_cast<float>(n) * 1.275f);
+        out += {c, c, c};
+        n = static_cast<int>(c);
+    }
+}

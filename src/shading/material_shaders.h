@@ -1,0 +1,25 @@
+#pragma once
+// Material shaders: the default `general`, mirrors, gloss, refraction, transparency,
+// and `shadow_cost`, a picture of the shadow rays each pixel casts.
+#include "core/vec3.h"
+#include "shading/shade_record.h"
+
+// Phong light plus reflection (or gloss when the material is glossy); black from behind.
+void general(ShadeRecord& rec, Color& out);
+// Traces the mirror ray and adds what it meets.
+void reflection(ShadeRecord& rec, Color& out);
+// Averages the own shader over up to 200 mirror directions jittered by prim.glossy.
+void glossy(ShadeRecord& rec, Color& out);
+// Replaces out with the own shader seen along the refracted ray (black when none).
+void refraction(ShadeRecord& rec, Color& out);
+// Adds the own shader seen straight through the surface.
+void transparency(ShadeRecord& rec, Color& out);
+// Grey level growing with the number of shadow rays the lights cost here.
+void shadow_cost(ShadeRecord& rec, Color& out);
+
+struct Refracted {
+    Vec3 dir;  // unit refracted direction; not a number under total internal reflection
+    float f;   // 1 where no refracted ray is taken
+};
+// Refracts direction d at a surface of normal n and refraction index e.
+Refracted refract_dir(Vec3 n, Vec3 d, float e);

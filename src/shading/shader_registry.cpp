@@ -1,0 +1,58 @@
+#include "shading/shader_registry.h"
+
+#include <cstring>
+
+#include "core/debug_log.h"
+#include "shading/background_shaders.h"
+#include "shading/diagnostic_shaders.h"
+#include "shading/filter_shaders.h"
+#include "shading/lighting.h"
+#include "shading/material_shaders.h"
+#include "shading/procedural_shaders.h"
+
+namespace {
+
+struct ShaderEntry {
+    const char* word;
+    ShaderFn shader;
+};
+
+// In the order the words are tested.
+constexpr ShaderEntry kShaders[] = {
+    {"general", general},
+    {"lensfilter", lensfilter},
+    {"portalfilter", portalfilter},
+    {"bwfilter", bwfilter},
+    {"phong", phong},
+    {"distance", distance},
+    {"objnum", objnum},
+    {"reflection", reflection},
+    {"sinfilter", sinfilter},
+    {"refraction", refraction},
+    {"transparency", transparency},
+    {"wave", wave},
+    {"normal", normal_shader},
+    {"rnormal", rnormal},
+    {"wire", wire},
+    {"mountains", mountains},
+    {"gradiant", gradiant},
+    {"back_black", back_black},
+    {"purple_gradiant", purple_gradiant},
+    {"checker", checker},
+    {"shadow_cost", shadow_cost},
+    {"glossy", glossy},
+};
+
+// The help text of "?", kept as it has always read.
+constexpr const char* kHelpList =
+    "general\nportalfilter\nphong\ndistance\nPrimitive\nsinfilter\nbackground\nwave\nnormal\n";
+
+}  // namespace
+
+ShaderFn shader_lookup(const char* word) {
+    if (!word) return general;
+    if (std::strcmp(word, "?") == 0) debug_log(4, "%s", kHelpList);
+    for (const ShaderEntry& entry : kShaders)
+        if (std::strcmp(word, entry.word) == 0) return entry.shader;
+    return general;
+}

@@ -1,0 +1,120 @@
+#include "shading/trace.h"
+
+#include <cassert>
+
+#include "core/camera.h"
+#include "core/debug_log.h"
+#include "core/ray.h"
+#include "core/scene.h"
+#include "geometry/primitive.h"
+#include "geometry/stack_bvh.h"
+
+namespace {
+
+// Before the first scene is set up there is no accelerator: every ray misses.
+bool nearest_hit(const Ray& ray, HitRecord& hit) {
+    return scene.accelerator && scene.accelerator->closest_hit(ray, hit);
+}
+
+void shade(const PrimitiveBase* prim, ShadeRecord& rec, Color& out) {
+    assert(prim && prim->shader);
+    prim->shader(rec, out);
+}
+
+size_t pixel_index(int x, int y) {
+    return static_cast<size_t>(y) * static_cast<size_t>(scene.width) + static_cast<size_t>(x);
+}
+
+uint8_t to_byte(float& channel) {
+    // Written as "not at least 0" so that NaN clamps to 0 instead of reaching the
+    // float-to-integer conversion, which is undefined for it.
+    if (!(channel >= 0)) channel = 0;
+    else if (channel > 255) channel = 255;
+    return static_cast<uint8_t>(channel);
+}
+
+}  // namespace
+
+void trace_pixel(float x, float y) {
+    assert(scene.camera && scene.background);
+    Ray ray;
+    ray.origin = scene.camera->pos;
+    prepare_ray(ray, primary_direction(*scene.camera, x, y));
+
+    HitRecord hit;
+    Color colour;
+    ShadeRecord rec;
+    rec.screen = {x, y, 0};
+    rec.dir = ray.dir;
+    if (nearest_hit(ray, hit)) {
+        rec.prim = hit.prim;
+        rec.hit_point = hit.point;
+    } else {
+        rec.prim = scene.background;
+    }
+    rec.tag = rec.prim->objnum;
+    shade(rec.prim, rec, colour);
+
+    // Truncation toward zero maps (-1, width) onto the columns 0 .. width-1; the range
+    // test comes first so that NaN and huge positions never reach the conversion.
+    if (!(x > -1 && x < static_cast<float>(scene.width) && y > -1 && y < static_cast<float>(scene.height)))
+        return;
+    const int px = static_cast<int>(x), py = static_cast<int>(y);
+    put_pixel(px, py, colour);
+    const size_t slot = pixel_index(px, py);
+    // The frame size may have been changed without new buffers yet: never write past them.
+    if (slot < scene.pixel_records.size()) scene.pixel_records[slot] = rec;
+}
+
+void put_pixel(int x, int y, Color& colour) {
+    if (x < 0 || y < 0 || x > scene.width - 1 || y > scene.height - 1) return;
+    const size_t at = pixel_index(x, y) * 3;
+    if (at + 2 >= scene.frame_image.size()) return;
+    uint8_t* pixel = &scene.frame_image[at];
+    pixel[0] = to_byte(colour.r);
+    pixel[1] = to_byte(colour.g);
+    pixel[2] = to_byte(colour.b);
+}
+
+bool is_occluded(Vec3 from, Vec3 d, float max_distance) {
+    Ray ray;
+    ray.origin = from;
+    prepare_ray(ray, d);
+    HitRecord hit;
+    return nearest_hit(ray, hit) && max_distance > hit.t;
+}
+
+void make_child_record(ShadeRecord& child, const ShadeRecord& parent) {
+    child = ShadeRecord{};
+    child.origin = parent.hit_point;
+    child.prim = parent.prim;
+    child.light_index = parent.light_index;
+    child.tag = -1;
+    child.depth = parent.depth + 1;
+}
+
+void follow_ray(ShadeRecord& child, Color& out) {
+    Ray ray;
+    ray.origin = child.origin;
+    prepare_ray(ray, child.dir);
+    HitRecord hit;
+    if (nearest_hit(ray, hit)) {
+        child.prim = hit.prim;
+        child.hit_point = hit.point;
+        child.dir = ray.dir;
+        shade(child.prim, child, out);
+    } else {
+        assert(scene.background);
+        shade(scene.background, child, out);
+    }
+}
+
+bool past_max_recurs(const ShadeRecord& rec) {
+    if (rec.depth <= scene.max_recurs) return false;
+    debug_log(2, "}__FUNCTION__: max recurs\n");
+    return true;
+}
+
+void store_unit_normal(ShadeRecord& rec) {
+    rec.normal = normalized(rec.prim->normal_at(rec.hit_point));
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The tracing core: primary rays per pixel, shadow rays, and the pieces every
+// recursive shader uses to follow secondary rays.
+#include "core/vec3.h"
+#include "shading/shade_record.h"
+
+// Traces, shades and (inside the frame) stores pixel position (x, y); fractional
+// positions are allowed and truncated toward zero for the pixel they write.
+void trace_pixel(float x, float y);
+
+// Clamps colour to 0..255 in place (NaN becomes 0) and writes its three bytes to
+// pixel (x, y); a position outside the frame writes and clamps nothing.
+void put_pixel(int x, int y, Color& colour);
+
+// True when the ray from `from` along d (any length) hits something strictly nearer
+// than max_distance.
+bool is_occluded(Vec3 from, Vec3 d, float max_distance);
+
+// Resets child to a secondary record of parent: origin at the parent's hit point,
+// same prim and light_index, tag -1, depth + 1; hit_point, dir and normal zero.
+void make_child_record(ShadeRecord& child, const ShadeRecord& parent);
+
+// Traces child.origin along child.dir: on a hit the child takes the primitive, hit point
+// and unit direction and is shaded by that primitive; on a miss the background shades it
+// unchanged. The colour goes into out.
+void follow_ray(ShadeRecord& child, Color& out);
+
+// The recursion limit: true (after logging) when rec is deeper than max_recurs, in which
+// case the shader returns without touching its colour.
+bool past_max_recurs(const ShadeRecord& rec);
+
+// rec.normal := the primitive's normal at hit_point, normalised.
+void store_unit_normal(ShadeRecord& rec);

@@ -1,0 +1,127 @@
+// The procedural, diagnostic, filter and background shaders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "geometry/light.h"
+#include "geometry/sphere.h"
+#include "shading/background_shaders.h"
+#include "shading/diagnostic_shaders.h"
+#include "shading/filter_shaders.h"
+#include "shading/material_shaders.h"
+#include "shading/procedural_shaders.h"
+#include "shading/trace.h"
+#include "shading_fixture.h"
+
+namespace {
+
+using ShadingSurfaces = ShadingScene;
+
+TEST_F(ShadingSurfaces, DistanceRamp) {
+    struct Case {
+        float d;
+        Color expected;
+    } cases[] = {
+        {5, {0, 0, 255}},       {50, {0, 255, 0}},       {500, {255, 0, 0}},
+        {27.5f, {0, 140.25f, 127.5f}}, {2.5f, {0, 0, 127.5f}}, {750, {127.5f, 0, 0}},
+        {0, {0, 0, 0}},         {1000, {0, 0, 0}},       {2000, {0, 0, 0}},
+    };
+    scene.camera->pos = {};
+    for (const Case& c : cases) {
+        ShadeRecord rec;
+        rec.hit_point = {c.d, 0, 0};
+        Color out = kUntouched;
+        distance(rec, out);
+        SCOPED_TRACE(c.d);
+        expect_color(out, c.expected.r, c.expected.g, c.expected.b);
+    }
+}
+
+TEST_F(ShadingSurfaces, CheckerSquaresAndDepth) {
+    struct Case {
+        Vec3 hit;
+        float square;
+    } cases[] = {
+        {{0.5f, 0, -0.5f}, 255},   // dx -0.5, dz 0.5: floors -1 and 0, odd
+        {{-0.5f, 0, -0.5f}, 1},    // floors 0 and 0
+        {{1.5f, 0, 0.5f}, 255},    // floors -2 and -1
+        {{-1.5f, 0, -0.5f}, 255},  // floors 1 and 0
+        {{-1.5f, 0, -1.5f}, 1},    // floors 1 and 1
+    };
+    FlatSurface floor({0, 1, 0});
+    for (const Case& c : cases) {
+        ShadeRecord rec;
+        rec.prim = &floor;
+        rec.hit_point = c.hit;
+        Color out;
+        checker(rec, out);
+        expect_color(out, c.square, c.square, c.square, 0);
+        EXPECT_EQ(rec.depth, 1);
+    }
+
+    ShadeRecord rec;
+    rec.prim = &floor;
+    rec.depth = 1;
+    Color out;
+    wire(rec, out);
+    EXPECT_EQ(rec.depth, 0);
+}
+
+TEST_F(ShadingSurfaces, MountainsSkyAndSkyline) {
+    struct Case {
+        Vec3 dir;
+        Color expected;
+    } cases[] = {
+        {{0, 1, 0}, {0, 0, 255}},          // sky: 1 - 0.2 x 0.973 above the skyline
+        {{0, 2, 0}, {0, 0, 255}},          // normalised first
+        {{1, 0, 0}, {57.75f, 38.5f, 0}},   // g = 20 reads entry 0 on both sides
+        {{-1, 0, 0}, {57.75f, 38.5f, 0}},  // g = 0: entry 0
+    };
+    for (const Case& c : cases) {
+        ShadeRecord rec;
+        rec.dir = c.dir;
+        Color out;
+        mountains(rec, out);
+        expect_color(out, c.expected.r, c.expected.g, c.expected.b);
+    }
+
+    // Non-finite directions have no place on the skyline: they still give black pixels.
+    const float nan = std::nanf("");
+    const Vec3 degenerate[] = {{nan, 0, 0}, {0, nan, 0}, {INFINITY, 0, 0}};
+    for (Vec3 d : degenerate) {
+        ShadeRecord rec;
+        rec.dir = d;
+        Color out;
+        mountains(rec, out);
+        put_pixel(0, 0, out);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(scene.frame_image[i], 0);
+    }
+}
+
+TEST_F(ShadingSurfaces, BwfilterOnItsOwnRendersBlack) {
+    PrimitiveBase* lamp = make_light(kPointLight);
+    lamp->pos = {0, 0, -10};
+    lamp->ambient = lamp->diffuse = {255, 255, 255};
+    add_light(scene, lamp);
+    auto* ball = new Sphere();
+    ball->radius = 2;
+    ball->ambient = ball->diffuse = {255, 255, 255};
+    ball->update();
+    add_primitive(ball);
+    finish_scene();
+
+    const struct {
+        ShaderFn shader;
+        bool black;
+    } cases[] = {{bwfilter, true}, {general, false}};
+    for (const auto& c : cases) {
+        ball->shader = c.shader;
+        trace_pixel(8, 8);
+        const ShadeRecord& rec = scene.pixel_records[8 * 16 + 8];
+        EXPECT_EQ(rec.prim, ball);
+        EXPECT_EQ(rec.tag, ball->objnum);
+        EXPECT_EQ(scene.frame_image[(8 * 16 + 8) * 3] == 0, c.black);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "core/camera.h"
+#include "core/debug_log.h"
+#include "geometry/sphere.h"
+#include "geometry/stack_bvh.h"
+#include "shading/background_shaders.h"
+#include "shading/filter_shaders.h"
+#include "shading/material_shaders.h"
+#include "shading/procedural_shaders.h"
+#include "shading/trace.h"
+#include "shading_fixture.h"
+
+namespace {
+
+using ShadingTrace = ShadingScene;
+
+const uint8_t* pixel(int x, int y) { return &scene.frame_image[(y * scene.width + x) * 3]; }
+
+TEST_F(ShadingTrace, PutPixelClampsInPlaceAndIgnoresPositionsOutsideTheFrame) {
+    Color c{300, -5, 12.9f};
+    put_pixel(2, 3, c);
+    EXPECT_EQ(pixel(2, 3)[0], 255);
+    EXPECT_EQ(pixel(2, 3)[1], 0);
+    EXPECT_EQ(pixel(2, 3)[2], 12);
+    expect_color(c, 255, 0, 12.9f, 0);
+
+    Color nan{std::nanf(""), 1000, -std::numeric_limits<float>::infinity()};
+    put_pixel(15, 15, nan);
+    EXPECT_EQ(pixel(15, 15)[0], 0);
+    EXPECT_EQ(pixel(15, 15)[1], 255);
+    EXPECT_EQ(pixel(15, 15)[2], 0);
+
+    std::fill(scene.frame_image.begin(), scene.frame_image.end(), 42);
+    const int outside[][2] = {{16, 0}, {0, 16}, {-1, 0}, {0, -1}};
+    for (auto& p : outside) {
+        Color big{300, 300, 300};
+        put_pixel(p[0], p[1], big);
+        EXPECT_EQ(big.r, 300) << p[0] << "," << p[1];  // not even clamped
+    }
+    for (uint8_t byte : scene.frame_image) ASSERT_EQ(byte, 42);
+}
+
+TEST_F(ShadingTrace, MissStoresTheBackgroundRecordAndColour) {
+    make_scene(512, 512);
+    scene.background->shader = gradiant;
+    trace_pixel(300, 300);
+
+    EXPECT_EQ(pixel(300, 300)[0], 200);
+    EXPECT_EQ(pixel(300, 300)[2], 200);
+    const ShadeRecord& rec = scene.pixel_records[300 * 512 + 300];
+    Ray primary;
+    prepare_ray(primary, primary_direction(*scene.camera, 300, 300));
+    EXPECT_EQ(rec.prim, scene.background);
+    EXPECT_EQ(rec.tag, scene.background->objnum);
+    EXPECT_EQ(rec.screen, (Vec3{300, 300, 0}));
+    EXPECT_EQ(rec.dir, primary.dir);
+    EXPECT_EQ(rec.hit_point, Vec3{});
+    EXPECT_EQ(rec.origin, Vec3{});
+    EXPECT_EQ(rec.normal, Vec3{});
+    EXPECT_EQ(rec.depth, 0);
+}
+
+TEST_F(ShadingTrace, FractionalPositionsTruncateTowardZero) {
+    make_scene(8, 4);
+    struct Case {
+        float x, y;
+        int slot;  // -1: nothing stored
+    } cases[] = {
+        {3.7f, 2.2f, 2 * 8 + 3}, {-0.4f, 0, 0},  {7.99f, 3.5f, 3 * 8 + 7},
+        {-1, 0, -1},             {8, 0, -1},     {0, 4, -1},
+        {std::nanf(""), 0, -1},  {1e20f, 0, -1}, {0, -1e20f, -1},
+    };
+    for (const Case& c : cases) {
+        for (ShadeRecord& r : scene.pixel_records) r.tag = UNTRACED;
+        trace_pixel(c.x, c.y);
+        for (int i = 0; i < 8 * 4; ++i) {
+            const ShadeRecord& r = scene.pixel_records[i];
+            if (i == c.slot) {
+                EXPECT_EQ(r.tag, scene.background->objnum) << c.x << "," << c.y;
+                EXPECT_EQ(r.screen.x, c.x);
+                EXPECT_EQ(r.screen.y, c.y);
+            } else {
+                EXPECT_EQ(r.tag, UNTRACED) << c.x << "," << c.y << " slot " << i;
+            }
+        }
+    }
+}
+
+TEST_F(ShadingTrace, OcclusionNeedsAHitStrictlyNearerThanTheDistance) {
+    reset_scene();
+    auto* ball = new Sphere();
+    ball->pos = {0, 0, 10};
+    ball->radius = 1;
+    ball->update();
+    add_primitive(ball);
+    finish_scene();
+
+    Ray ray;
+    prepare_ray(ray, {0, 0, 3});
+    HitRecord hit;
+    ASSERT_TRUE(scene.accelerator->closest_hit(ray, hit));
+    EXPECT_FALSE(is_occluded({}, {0, 0, 3}, hit.t));
+    EXPECT_TRUE(is_occluded({}, {0, 0, 3}, std::nextafter(hit.t, 1e9f)));
+    EXPECT_FALSE(is_occluded({}, {0, 1, 0}, 1e30f));
+}
+
+// Every shader that recurses stops past max_recurs, logging once and leaving the colour.
+TEST_F(ShadingTrace, RecursiveShadersStopPastMaxRecurs) {
+    const ShaderFn recursive[] = {reflection, glossy,   refraction, transparency, wave,       checker,
+                                  wire,       bwfilter, portalfilter, lensfilter, sinfilter};
+    FlatSurface surface({0, 1, 0});
+    surface.reflect = surface.glossy = surface.trans = 0.5f;
+    surface.refract = 1.5f;
+    surface.shader = paint_99;
+    scene.max_recurs = 0;
+    debug_level = 2;
+    const std::string message = "}__FUNCTION__: max recurs\n";
+    for (ShaderFn shader : recursive) {
+        ShadeRecord rec;
+        rec.prim = &surface;
+        rec.depth = 1;
+        rec.dir = {0, -1, 0};
+        Color out = kUntouched;
+        testing::internal::CaptureStdout();
+        shader(rec, out);
+        const std::string log = testing::internal::GetCapturedStdout();
+        expect_color(out, kUntouched.r, kUntouched.g, kUntouched.b, 0);
+        ASSERT_GE(log.size(), message.size());
+        EXPECT_EQ(log.substr(log.size() - message.size()), message);
+        EXPECT_EQ(log.find(message), log.size() - message.size());
+    }
+
+    // The primary record itself (depth 0) is still shaded.
+    ShadeRecord rec;
+    rec.prim = &surface;
+    rec.dir = {0, -1, 0};
+    Color out;
+    testing::internal::CaptureStdout();
+    transparency(rec, out);
+    const std::string log = testing::internal::GetCapturedStdout();
+    expect_color(out, 99, 99, 99);
+    EXPECT_EQ(log, "}trans_Color\n");
+}
+
+}  // namespace
