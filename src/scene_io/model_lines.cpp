@@ -1,0 +1,33 @@
+#include "scene_io/model_lines.h"
+
+#include <cstdarg>
+
+#include "scene_io/numbers.h"
+
+bool ModelLines::next() {
+    bool cut = false;
+    length = read_text_line(reader, text, kSize, cut);
+    if (length == 0) return false;
+    ++number;
+    if (cut) report_line(path, number, "line longer than %zu characters; the rest is read as the next line\n", kSize - 1);
+    return true;
+}
+
+void report_line(const char* path, int32_t line, const char* format, ...) {
+    std::fprintf(stderr, "%s:%i: ", path, line);
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+int read_number_words(SplitCursor& words, const char* delimiters, float* out, int n) {
+    int found = 0;
+    for (; found < n; ++found) {
+        const char* word = split_next(delimiters, words);
+        if (!word) break;
+        out[found] = read_decimal_float(word);
+    }
+    for (int i = found; i < n; ++i) out[i] = 0;
+    return found;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The lines of OBJ and MTL files, and their diagnostics naming file and line.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "scene_io/text_file.h"
+
+// Splits OBJ words and the first word of MTL lines: no LF or CR sticks to them.
+inline constexpr const char* kModelDelimiters = " \t\n\r";
+
+// Reads a file line by line into a 500-character buffer, counting lines from 1. A line
+// longer than 499 characters arrives in pieces, each counted and read as a line of its
+// own; each cut is reported on standard error.
+class ModelLines {
+public:
+    ModelLines(std::FILE* f, const char* file_path) : path(file_path), reader(f) {}
+    bool next();  // reads the next line; false at the end of the file
+
+    static constexpr size_t kSize = 500;
+    const char* path;
+    char text[kSize] = {};
+    size_t length = 0;
+    int32_t number = 0;
+
+    // Starts cutting the current line into words.
+    SplitCursor words() {
+        SplitCursor c;
+        split_start(c, text, length);
+        return c;
+    }
+
+private:
+    TextReader reader;
+};
+
+// Prints "path:line: " and the message on standard error.
+void report_line(const char* path, int32_t line, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// Reads up to n number words into out; those the line does not give are 0. Returns
+// how many it found.
+int read_number_words(SplitCursor& words, const char* delimiters, float* out, int n);

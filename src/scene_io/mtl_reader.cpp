@@ -1,0 +1,107 @@
+#include "scene_io/mtl_reader.h"
+
+#include <cstdio>
+
+#include "scene_io/model_lines.h"
+#include "scene_io/words.h"
+
+namespace {
+
+// Values are split at blanks only: a line feed stays on the last word.
+constexpr const char* kValueDelimiters = " \t";
+
+struct MtlLine {
+    ModelLines& lines;
+    const char* keyword;
+    SplitCursor& words;
+};
+
+template <Color Material::*field>
+void read_colour(const MtlLine& line, Material& m) {
+    float v[3];
+    if (read_number_words(line.words, kValueDelimiters, v, 3) < 3)
+        report_line(line.lines.path, line.lines.number, "%s needs 3 numbers; the missing read 0\n", line.keyword);
+    m.*field = {v[0], v[1], v[2]};
+}
+
+template <float Material::*field>
+void read_value(const MtlLine& line, Material& m) {
+    float v;
+    if (read_number_words(line.words, kValueDelimiters, &v, 1) < 1)
+        report_line(line.lines.path, line.lines.number, "%s needs a number; it reads 0\n", line.keyword);
+    m.*field = v;
+}
+
+void read_texture(const MtlLine& line, Material& m) {
+    const char* word = split_next(kValueDelimiters, line.words);
+    if (!word) {
+        report_line(line.lines.path, line.lines.number, "map_Ka needs a file name\n");
+        return;
+    }
+    std::snprintf(m.texture, sizeof m.texture, "%s", word);
+}
+
+struct MtlKeyword {
+    const char* word;
+    void (*read)(const MtlLine& line, Material& m);
+};
+
+constexpr MtlKeyword kMtlKeywords[] = {
+    {"Ka", read_colour<&Material::ka>},
+    {"Kd", read_colour<&Material::kd>},
+    {"Ks", read_colour<&Material::ks>},
+    {"Ns", read_value<&Material::ns>},
+    {"d", read_value<&Material::d>},
+    {"r", read_value<&Material::r>},
+    {"sharpness", read_value<&Material::sharpness>},
+    {"Ni", read_value<&Material::ni>},
+    {"map_Ka", read_texture},
+};
+
+// Opens a new material section under the next word (empty when the line has none).
+Material* new_material(const MtlLine& line, NamedList<Material>& materials) {
+    auto* m = new Material();
+    const char* word = split_next(kValueDelimiters, line.words);
+    if (!word) report_line(line.lines.path, line.lines.number, "newmtl needs a name\n");
+    std::snprintf(m->name, sizeof m->name, "%s", word ? word : "");
+    named_list_add(materials, m, m->name);
+    return m;
+}
+
+}  // namespace
+
+void free_materials(NamedList<Material>& materials) {
+    for (Material* m : materials.items) delete m;
+    named_list_clear(materials);
+}
+
+int read_mtl_file(const char* path, NamedList<Material>& materials) {
+    std::FILE* f = std::fopen(path, "r");
+    if (!f) {
+        std::fprintf(stderr, "Error reading file: %s\n", path);
+        return 0;
+    }
+    free_materials(materials);
+    Material* open = nullptr;  // the latest material section
+    ModelLines lines(f, path);
+    while (lines.next()) {
+        SplitCursor words = lines.words();
+        const char* keyword = split_next(kModelDelimiters, words);
+        // Only the exact words are comments here: "#note" is an unknown keyword.
+        if (!keyword || words_equal(keyword, "//") || words_equal(keyword, "#")) continue;
+        MtlLine line{lines, keyword, words};
+        if (words_equal(keyword, "newmtl")) {
+            open = new_material(line, materials);
+            continue;
+        }
+        const MtlKeyword* known = find_word(kMtlKeywords, keyword);
+        if (known && open) {
+            known->read(line, *open);
+        } else {
+            std::fprintf(stderr, "Unknown command '%s' in material file %s at line %i:\n\t%s\n", keyword, path,
+                         lines.number, lines.text);
+        }
+    }
+    std::fclose(f);
+    return 1;
+}

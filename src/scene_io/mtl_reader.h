@@ -1,0 +1,25 @@
+#pragma once
+// MTL material libraries: one Material per newmtl section.
+#include "core/vec3.h"
+#include "scene_io/named_list.h"
+
+struct Material {
+    char name[256] = {};     // at most 255 characters; may keep the line's trailing LF
+    char texture[501] = {};  // map_Ka, stored only
+    Color ka{0.2f, 0.2f, 0.2f};
+    Color kd{0.8f, 0.8f, 0.8f};
+    Color ks{1, 1, 1};
+    float r = 0;
+    float d = 1;
+    float ns = 0;
+    float sharpness = 1000;
+    float ni = 1;
+};
+
+// Frees the materials of the list and empties it.
+void free_materials(NamedList<Material>& materials);
+
+// Reads the library at path into materials, which starts afresh (the materials it held
+// are freed). Returns 0, with a message on standard error, when the file cannot be
+// opened; the list is then left as it was.
+int read_mtl_file(const char* path, NamedList<Material>& materials);

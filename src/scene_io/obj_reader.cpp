@@ -1,0 +1,303 @@
+#include "scene_io/obj_reader.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "scene_io/model_lines.h"
+#include "scene_io/numbers.h"
+#include "scene_io/text_file.h"
+#include "scene_io/words.h"
+
+namespace {
+
+template <typename T>
+void free_records(std::vector<T*>& records) {
+    for (T* r : records) delete r;
+    records.clear();
+}
+
+// The state of one read: where it is, for messages, and the current material.
+struct ObjRead {
+    ModelLines& lines;
+    ModelLists& lists;
+    const std::string& directory;
+    const char* record;  // the record word of the current line
+    SplitCursor words;   // the rest of the current line
+    int32_t material = -1;
+
+    void report_count(int given, int least, int most) const {
+        if (given < least)
+            report_line(lines.path, lines.number, "%s needs %i index words, has %i\n", record, least, given);
+        else if (given > most)
+            report_line(lines.path, lines.number, "%s takes at most %i index words; the %i after them are dropped\n", record,
+                        most, given - most);
+    }
+
+    // Converts a file index against the entries read so far and reports one that names
+    // nothing. An absent part (0) is reported only where the record needs it.
+    int32_t index(int32_t raw, int32_t count, const char* what, bool needed) const {
+        int32_t i = convert_index(raw, count);
+        if (i < 0 && (raw != 0 || needed))
+            report_line(lines.path, lines.number, "%s names %s %i of %i\n", record, what, raw, count);
+        return i;
+    }
+};
+
+// Appends a vertex or normal: a record even when numbers are missing, so that the
+// indices of the later entries stay as the file numbers them.
+void read_vec3(ObjRead& r, NamedList<Vec3>& list) {
+    float v[3];
+    if (read_number_words(r.words, kModelDelimiters, v, 3) < 3)
+        report_line(r.lines.path, r.lines.number, "%s needs 3 numbers; the missing read 0\n", r.record);
+    named_list_add(list, new Vec3{v[0], v[1], v[2]});
+}
+
+void read_vertex(ObjRead& r) { read_vec3(r, r.lists.vertices); }
+void read_normal(ObjRead& r) { read_vec3(r, r.lists.normals); }
+
+void read_tex_coord(ObjRead& r) {
+    float v[2];
+    if (read_number_words(r.words, kModelDelimiters, v, 2) < 2)
+        report_line(r.lines.path, r.lines.number, "vt needs 2 numbers; the missing read 0\n");
+    named_list_add(r.lists.tex_coords, new TexCoord{v[0], v[1]});
+}
+
+void read_face(ObjRead& r) {
+    int32_t v[kMaxCorners], t[kMaxCorners], n[kMaxCorners];
+    int given = read_index_words(r.words, v, t, n);
+    r.report_count(given, 0, kMaxCorners);
+    auto* face = new ObjFace();
+    face->corner_count = std::min(given, kMaxCorners);
+    for (int i = 0; i < face->corner_count; ++i) {
+        face->vertex[i] = r.index(v[i], r.lists.vertices.count(), "vertex", true);
+        face->tex[i] = r.index(t[i], r.lists.tex_coords.count(), "texture", false);
+        face->normal[i] = r.index(n[i], r.lists.normals.count(), "normal", false);
+    }
+    face->material = r.material;
+    named_list_add(r.lists.faces, face);
+}
+
+// sp and pl: centre, the normal whose length is the radius, a second normal.
+void read_sphere_record(ObjRead& r, NamedList<ObjSphere>& list) {
+    int32_t first[kMaxCorners], second[kMaxCorners];
+    int given = read_index_words(r.words, first, second, nullptr);
+    r.report_count(given, 2, kMaxCorners);
+    auto* sphere = new ObjSphere();
+    int32_t vertices = r.lists.vertices.count(), normals = r.lists.normals.count();
+    if (given > 0) sphere->centre = r.index(first[0], vertices, "vertex", true);
+    if (given > 1) sphere->normal_a = r.index(first[1], normals, "normal", true);
+    if (given > 2) sphere->normal_b = r.index(first[2], normals, "normal", true);
+    std::fill(std::begin(sphere->tex), std::end(sphere->tex), -1);
+    for (int i = 0; i < std::min(given, kMaxCorners); ++i)
+        sphere->tex[i] = r.index(second[i], r.lists.tex_coords.count(), "texture", false);
+    sphere->material = r.material;
+    named_list_add(list, sphere);
+}
+
+void read_sphere(ObjRead& r) { read_sphere_record(r, r.lists.spheres); }
+void read_plane(ObjRead& r) { read_sphere_record(r, r.lists.planes); }
+
+void read_point(ObjRead&) {}
+
+void read_point_light(ObjRead& r) {
+    auto* light = new ObjPointLight();
+    if (const char* word = split_next(kModelDelimiters, r.words))
+        light->vertex = r.index(read_decimal_int(word), r.lists.vertices.count(), "vertex", true);
+    else
+        report_line(r.lines.path, r.lines.number, "lp needs a vertex index\n");
+    light->material = r.material;
+    named_list_add(r.lists.point_lights, light);
+}
+
+void read_disc_light(ObjRead& r) {
+    int32_t first[kMaxCorners];
+    int given = read_index_words(r.words, first, nullptr, nullptr);
+    r.report_count(given, 2, 2);
+    auto* light = new ObjDiscLight();
+    if (given > 0) light->vertex = r.index(first[0], r.lists.vertices.count(), "vertex", true);
+    if (given > 1) light->normal = r.index(first[1], r.lists.normals.count(), "normal", true);
+    light->material = r.material;
+    named_list_add(r.lists.disc_lights, light);
+}
+
+void read_quad_light(ObjRead& r) {
+    int32_t first[kMaxCorners];
+    int given = read_index_words(r.words, first, nullptr, nullptr);
+    r.report_count(given, 0, kMaxCorners);
+    auto* light = new ObjQuadLight();
+    std::fill(std::begin(light->vertex), std::end(light->vertex), -1);
+    for (int i = 0; i < std::min(given, kMaxCorners); ++i)
+        light->vertex[i] = r.index(first[i], r.lists.vertices.count(), "vertex", true);
+    light->material = r.material;
+    named_list_add(r.lists.quad_lights, light);
+}
+
+// A later c line replaces the camera record.
+void read_camera(ObjRead& r) {
+    int32_t first[kMaxCorners];
+    int given = read_index_words(r.words, first, nullptr, nullptr);
+    r.report_count(given, 3, 3);
+    auto* camera = new ObjCamera();
+    if (given > 0) camera->position = r.index(first[0], r.lists.vertices.count(), "vertex", true);
+    if (given > 1) camera->look_at = r.index(first[1], r.lists.vertices.count(), "vertex", true);
+    if (given > 2) camera->up = r.index(first[2], r.lists.normals.count(), "normal", true);
+    delete r.lists.camera;
+    r.lists.camera = camera;
+}
+
+// The first material whose name begins with the word, or none.
+void use_material(ObjRead& r) {
+    const char* word = split_next(kModelDelimiters, r.words);
+    if (!word) report_line(r.lines.path, r.lines.number, "usemtl needs a material name\n");
+    r.material = word ? named_list_find(r.lists.materials, word) : -1;
+}
+
+// The library lies in the OBJ file's directory. Material indices chosen before stay
+// as they are; the assembly checks them against the new list.
+void read_library(ObjRead& r) {
+    const char* word = split_next(kModelDelimiters, r.words);
+    if (!word) {
+        report_line(r.lines.path, r.lines.number, "mtllib needs a file name\n");
+        return;
+    }
+    std::snprintf(r.lists.library, sizeof r.lists.library, "%s", word);
+    char path[505];
+    std::snprintf(path, sizeof path, "%s%s", r.directory.c_str(), r.lists.library);
+    std::printf("%s\n", path);
+    read_mtl_file(path, r.lists.materials);
+}
+
+struct ObjRecord {
+    const char* word;
+    void (*read)(ObjRead& r);
+};
+
+constexpr ObjRecord kRecords[] = {
+    {"v", read_vertex},      {"vn", read_normal},      {"vt", read_tex_coord},   {"f", read_face},
+    {"sp", read_sphere},     {"pl", read_plane},       {"p", read_point},        {"lp", read_point_light},
+    {"ld", read_disc_light}, {"lq", read_quad_light},  {"c", read_camera},       {"usemtl", use_material},
+    {"mtllib", read_library},
+};
+
+// The parts of one index word; a part the word does not give is 0.
+void split_index_word(const char* word, int32_t& first, int32_t& second, int32_t& third) {
+    first = read_decimal_int(word);
+    second = third = 0;
+    if (const char* both = std::strstr(word, "//")) {
+        third = read_decimal_int(both + 2);
+    } else if (const char* slash = std::strchr(word, '/')) {
+        second = read_decimal_int(slash + 1);
+        if (const char* next = std::strchr(slash + 1, '/')) third = read_decimal_int(next + 1);
+    }
+}
+
+}  // namespace
+
+ModelLists::~ModelLists() {
+    free_records(vertices.items);
+    free_records(normals.items);
+    free_records(tex_coords.items);
+    free_records(faces.items);
+    free_records(spheres.items);
+    free_records(planes.items);
+    free_records(point_lights.items);
+    free_records(quad_lights.items);
+    free_records(disc_lights.items);
+    free_materials(materials);
+    delete camera;
+}
+
+ModelData::~ModelData() { free_model(*this); }
+
+PathParts split_path(const char* path) {
+    std::string p(path);
+    size_t slash = p.find_last_of('/');
+    if (slash == std::string::npos) slash = p.find_last_of('\\');
+    size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    size_t dot = p.find_last_of('.');
+    if (dot == std::string::npos || dot < name_start) dot = p.size();
+    PathParts parts;
+    parts.directory = p.substr(0, name_start);
+    parts.base = p.substr(name_start, dot - name_start);
+    parts.extension = dot < p.size() ? p.substr(dot + 1) : "";
+    return parts;
+}
+
+int32_t convert_index(int32_t index, int32_t count) {
+    int32_t i = index < 0 ? count + index : index - 1;
+    return index == 0 || i < 0 || i >= count ? -1 : i;
+}
+
+int read_index_words(SplitCursor& words, int32_t* first, int32_t* second, int32_t* third) {
+    int count = 0;
+    for (const char* word; (word = split_next(kModelDelimiters, words)); ++count) {
+        if (count >= kMaxCorners) continue;
+        int32_t a, b, c;
+        split_index_word(word, a, b, c);
+        first[count] = a;
+        if (second) second[count] = b;
+        if (third) third[count] = c;
+    }
+    return count;
+}
+
+int read_obj_file(const char* path, ModelLists& lists) {
+    std::FILE* f = std::fopen(path, "r");
+    if (!f) {
+        std::fprintf(stderr, "Error reading file: %s\n", path);
+        return 0;
+    }
+    PathParts parts = split_path(path);
+    ModelLines lines(f, path);
+    ObjRead r{lines, lists, parts.directory, nullptr, {}};
+    while (lines.next()) {
+        r.words = lines.words();
+        const char* word = split_next(kModelDelimiters, r.words);
+        if (!word || word[0] == '#') continue;
+        const ObjRecord* record = find_word(kRecords, word);
+        if (!record) {
+            // The split has cut the line after the word.
+            std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", word, lines.number, lines.text);
+            continue;
+        }
+        r.record = record->word;
+        record->read(r);
+    }
+    std::fclose(f);
+    return 1;
+}
+
+int load_model(const char* path, ModelData& data) {
+    free_model(data);
+    ModelLists lists;
+    if (!read_obj_file(path, lists)) return 0;
+    data.vertices.swap(lists.vertices.items);
+    data.normals.swap(lists.normals.items);
+    data.tex_coords.swap(lists.tex_coords.items);
+    data.faces.swap(lists.faces.items);
+    data.spheres.swap(lists.spheres.items);
+    data.planes.swap(lists.planes.items);
+    data.point_lights.swap(lists.point_lights.items);
+    data.quad_lights.swap(lists.quad_lights.items);
+    data.disc_lights.swap(lists.disc_lights.items);
+    data.materials.swap(lists.materials.items);
+    data.camera = std::exchange(lists.camera, nullptr);
+    return 1;
+}
+
+void free_model(ModelData& data) {
+    free_records(data.vertices);
+    free_records(data.normals);
+    free_records(data.tex_coords);
+    free_records(data.faces);
+    free_records(data.spheres);
+    free_records(data.planes);
+    free_records(data.point_lights);
+    free_records(data.quad_lights);
+    free_records(data.disc_lights);
+    free_records(data.materials);
+    delete data.camera;
+    data.camera = nullptr;
+}

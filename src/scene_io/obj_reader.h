@@ -1,0 +1,121 @@
+#pragma once
+// Wavefront OBJ files, with this system's own records sp, pl, p, lp, ld, lq and c, read
+// into plain records. Indices in the records are 0-based, or -1 where they name nothing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/vec3.h"
+#include "scene_io/mtl_reader.h"
+#include "scene_io/named_list.h"
+
+struct SplitCursor;
+
+inline constexpr int kMaxCorners = 8;
+
+struct TexCoord {
+    float u = 0, v = 0;
+};
+
+struct ObjFace {
+    int32_t vertex[kMaxCorners];
+    int32_t normal[kMaxCorners];
+    int32_t tex[kMaxCorners];
+    int32_t corner_count = 0;
+    int32_t material = -1;
+};
+
+// An sp or pl line.
+struct ObjSphere {
+    int32_t centre = -1;    // vertex
+    int32_t normal_a = -1;  // its length is the radius
+    int32_t normal_b = -1;
+    int32_t tex[kMaxCorners];
+    int32_t material = -1;
+};
+
+struct ObjPointLight {
+    int32_t vertex = -1;
+    int32_t material = -1;
+};
+
+struct ObjDiscLight {
+    int32_t vertex = -1;
+    int32_t normal = -1;
+    int32_t material = -1;
+};
+
+struct ObjQuadLight {
+    int32_t vertex[kMaxCorners];
+    int32_t material = -1;
+};
+
+struct ObjCamera {
+    int32_t position = -1;  // vertex
+    int32_t look_at = -1;   // vertex
+    int32_t up = -1;        // normal
+};
+
+// The reader's working lists. They own their records until load_model moves them out.
+struct ModelLists {
+    ModelLists() = default;
+    ModelLists(const ModelLists&) = delete;
+    ModelLists& operator=(const ModelLists&) = delete;
+    ~ModelLists();
+
+    char library[501] = {};  // the mtllib name
+    NamedList<Vec3> vertices, normals;
+    NamedList<TexCoord> tex_coords;
+    NamedList<ObjFace> faces;
+    NamedList<ObjSphere> spheres, planes;
+    NamedList<ObjPointLight> point_lights;
+    NamedList<ObjQuadLight> quad_lights;
+    NamedList<ObjDiscLight> disc_lights;
+    NamedList<Material> materials;
+    ObjCamera* camera = nullptr;
+};
+
+// What load_model gives: the records of each list and the camera record, if any.
+// It owns them; free_model (or its end of life) frees them.
+struct ModelData {
+    ModelData() = default;
+    ModelData(const ModelData&) = delete;
+    ModelData& operator=(const ModelData&) = delete;
+    ~ModelData();
+
+    std::vector<Vec3*> vertices, normals;
+    std::vector<TexCoord*> tex_coords;
+    std::vector<ObjFace*> faces;
+    std::vector<ObjSphere*> spheres, planes;
+    std::vector<ObjPointLight*> point_lights;
+    std::vector<ObjQuadLight*> quad_lights;
+    std::vector<ObjDiscLight*> disc_lights;
+    std::vector<Material*> materials;
+    ObjCamera* camera = nullptr;
+};
+
+struct PathParts {
+    std::string base, extension, directory;  // directory ends in its '/' or '\\'
+};
+
+// Splits at the last '/' (or, without one, the last '\\') and the last '.' after it.
+PathParts split_path(const char* path);
+
+// -1 for 0, count + index for a negative index, index - 1 for a positive one; -1 too
+// for an index that names none of the count entries.
+int32_t convert_index(int32_t index, int32_t count);
+
+// Reads the remaining words of the line as index words "v", "v/t", "v/t/n" or "v//n";
+// their parts go to first, second and third (0 for a part the word does not give; a
+// null array takes no parts). Keeps the first kMaxCorners words; returns how many
+// there were.
+int read_index_words(SplitCursor& words, int32_t* first, int32_t* second, int32_t* third);
+
+// Reads an OBJ file and the library it names into lists. 0 when it cannot be opened.
+int read_obj_file(const char* path, ModelLists& lists);
+
+// Reads an OBJ file into data. 0 when it cannot be opened (data stays empty).
+int load_model(const char* path, ModelData& data);
+
+// Frees every record and empties the lists.
+void free_model(ModelData& data);

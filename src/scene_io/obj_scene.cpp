@@ -1,0 +1,121 @@
+#include "scene_io/obj_scene.h"
+
+#include "core/camera.h"
+#include "core/debug_log.h"
+#include "core/scene.h"
+#include "geometry/light.h"
+#include "geometry/sphere.h"
+#include "geometry/triangle.h"
+#include "scene_io/obj_reader.h"
+#include "shading/shader_registry.h"
+
+namespace {
+
+// The entry an index names, or null for -1 or any index outside the list.
+template <typename T>
+const T* entry(const std::vector<T*>& list, int32_t index) {
+    return index >= 0 && index < static_cast<int32_t>(list.size()) ? list[index] : nullptr;
+}
+
+void place_camera(const ModelData& model, Scene& s) {
+    const ObjCamera& c = *model.camera;
+    const Vec3* pos = entry(model.vertices, c.position);
+    const Vec3* look_at = entry(model.vertices, c.look_at);
+    const Vec3* up = entry(model.normals, c.up);
+    if (!pos || !look_at || !up) return;  // reported when the record was read
+    s.camera->pos = *pos;
+    s.camera->lookat = *look_at;
+    s.camera->up = *up;
+    debug_log(4, "setting up camera\n");
+}
+
+// One triangle per face of three corners; a larger face is cut into a fan around its
+// first corner. A triangle with a corner that names no vertex is left out.
+void add_face(const ModelData& model, const ObjFace& face) {
+    for (int i = 1; i + 1 < face.corner_count; ++i) {
+        const Vec3* a = entry(model.vertices, face.vertex[0]);
+        const Vec3* b = entry(model.vertices, face.vertex[i]);
+        const Vec3* c = entry(model.vertices, face.vertex[i + 1]);
+        if (!a || !b || !c) continue;
+        auto* t = new Triangle();
+        apply_material(*t, face.material, model.materials);
+        t->set_vertices(*a, *b, *c);
+        add_primitive(t);
+    }
+}
+
+// The length of the referenced normal is the sphere's radius.
+void add_sphere(const ModelData& model, const ObjSphere& record) {
+    const Vec3* centre = entry(model.vertices, record.centre);
+    const Vec3* normal = entry(model.normals, record.normal_a);
+    if (!centre || !normal) return;
+    auto* sphere = new Sphere();
+    add_primitive(sphere);
+    apply_material(*sphere, record.material, model.materials);
+    sphere->pos = *centre;
+    sphere->up_vector = sphere->normal = *normal;
+    sphere->radius = length(*normal);
+    sphere->update();
+}
+
+// add_light releases a light that no slot is left for; it warns about it.
+void add_model_light(Scene& s, PrimitiveBase* light, const char* what) {
+    if (!add_light(s, light)) return;
+    Vec3 p = light->pos, n = light->normal;
+    debug_log(4, "Model[%i], type[%i] - %s\n \tpos: %f, %f, %f\n \tnormal: %f, %f, %f \tradius: %f\n", light->objnum,
+              light->type, what, p.x, p.y, p.z, n.x, n.y, n.z, light->radius);
+}
+
+void add_disc_light(Scene& s, const ModelData& model, const ObjDiscLight& record) {
+    const Vec3* pos = entry(model.vertices, record.vertex);
+    const Vec3* normal = entry(model.normals, record.normal);
+    if (!pos || !normal) return;
+    PrimitiveBase* light = make_light(kDiscLight);
+    apply_material(*light, record.material, model.materials);
+    light->pos = *pos;
+    light->normal = *normal;
+    light->radius = length(*normal);
+    normalize(light->normal);
+    add_model_light(s, light, "added obj light disc");
+}
+
+void add_point_light(Scene& s, const ModelData& model, const ObjPointLight& record) {
+    const Vec3* pos = entry(model.vertices, record.vertex);
+    if (!pos) return;
+    PrimitiveBase* light = make_light(kPointLight);
+    apply_material(*light, record.material, model.materials);
+    light->pos = *pos;
+    add_model_light(s, light, "added obj light point");
+}
+
+}  // namespace
+
+void apply_material(PrimitiveBase& object, int32_t index, const std::vector<Material*>& materials) {
+    object.shader = shader_lookup("general");
+    object.trans = object.reflect = object.refract = object.radius = 0;
+    object.ambient = object.diffuse = object.specular = Color{127.5f, 127.5f, 127.5f};
+    object.spec_alpha = 20;
+    object.glossy = 0;
+    const Material* m = entry(materials, index);
+    if (!m) return;
+    object.ambient = m->ka * 255.0f;
+    object.diffuse = m->kd * 255.0f;
+    object.specular = m->ks * 255.0f;
+    object.glossy = 1 - m->sharpness * 0.001f;
+    object.reflect = m->r;
+    object.refract = m->ni;
+    object.spec_alpha = m->ns;
+    object.trans = 1 - m->d;
+}
+
+int load_obj_scene(const char* path, Scene& s) {
+    ModelData model;
+    if (!load_model(path, model)) return 0;
+    if (model.camera) place_camera(model, s);
+    for (const ObjFace* face : model.faces) add_face(model, *face);
+    for (const ObjSphere* sphere : model.spheres) add_sphere(model, *sphere);
+    for (const ObjDiscLight* light : model.disc_lights) add_disc_light(s, model, *light);
+    for (const ObjPointLight* light : model.point_lights) add_point_light(s, model, *light);
+    free_model(model);
+    return 1;
+}

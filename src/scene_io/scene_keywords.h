@@ -1,0 +1,37 @@
+#pragma once
+// The keywords of a scene-language block, the values they collect, and the object the
+// end of a block makes from them.
+#include <cstdint>
+
+#include "core/vec3.h"
+#include "shading/shade_record.h"
+
+struct Scene;
+struct SplitCursor;
+
+// Block words and keyword values run across lines; `parse` takes the rest of a line.
+inline constexpr const char* kWordDelimiters = " \t\n";
+inline constexpr const char* kLineDelimiters = "\n";
+
+inline constexpr int kNameLength = 16;
+
+// The values the next object is made from. One set serves the whole file: a block
+// starts with whatever earlier blocks left behind.
+struct PendingValues {
+    Vec3 pos, normal, look, up_vector;
+    Color ambient, specular, diffuse;
+    float trans = 0, refract = 0, glossy = 0, reflect = 0, radius = 0, spec_alpha = 0;
+    int32_t no_shadow = 0;
+    int32_t width = 0, height = 0, max_recurs = 3, sub_dis = 16, sub_var = 10, sub_level = 1;
+    int32_t kind = 0;  // a type code, kCamera, or 0 before any obj_type
+    ShaderFn shader = nullptr;
+    char name[kNameLength + 1] = {};
+};
+
+// When word is a keyword: takes its values from words into pending (or runs its
+// command) and returns true. A keyword whose values the text cuts off sets nothing.
+bool apply_keyword(const char* word, SplitCursor& words, PendingValues& pending);
+
+// Makes the block's object from pending: a primitive, a light, or the camera placement
+// with the six render settings. Nothing before any obj_type.
+void finish_block(const PendingValues& pending, Scene& s);

@@ -1,0 +1,65 @@
+#include "scene_io/scene_reader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/debug_log.h"
+#include "core/scene.h"
+#include "core/scene_load.h"
+#include "scene_io/scene_keywords.h"
+#include "scene_io/text_file.h"
+#include "scene_io/words.h"
+#include "shading/shader_registry.h"
+
+namespace {
+
+bool starts_with(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+// Discards words up to and including the first that begins with "*/".
+void skip_comment(SplitCursor& cursor) {
+    for (char* word; (word = split_next(kWordDelimiters, cursor));)
+        if (starts_with(word, "*/")) return;
+}
+
+// Reads block words up to obj_end or the end of the text, then makes the object.
+void read_block(SplitCursor& cursor, PendingValues& pending, Scene& s) {
+    for (char* word; (word = split_next(kWordDelimiters, cursor));) {
+        if (words_equal(word, "obj_end")) break;
+        if (apply_keyword(word, cursor, pending)) continue;
+        if (starts_with(word, "/*")) skip_comment(cursor);
+        // Any other word, "//" and "#" among them, is ignored.
+    }
+    finish_block(pending, s);
+}
+
+}  // namespace
+
+int read_scene_file(Scene& s) {
+    PendingValues pending;
+    const ShaderFn general = shader_lookup("general");
+    ensure_background();
+
+    // Each call keeps its own text: a `parse` line may load another scene meanwhile.
+    std::vector<char> text;
+    if (!load_text_file(s.name, text)) return 0;
+    SplitCursor cursor;
+    split_start(cursor, text.data(), text.size() - 1);
+
+    for (char* line; (line = split_next(kLineDelimiters, cursor));) {
+        pending.shader = general;
+        if (starts_with(line, "//") || starts_with(line, "#")) continue;
+        if (starts_with(line, "/*")) {
+            // The rest of this line is comment; a closing mark on it does not count.
+            skip_comment(cursor);
+        } else if (words_equal(line, "obj_start")) {
+            pending.name[0] = '\0';
+            read_block(cursor, pending, s);
+        } else {
+            debug_log(4, "Error in scene code at line %i: %s\n", cursor.piece_line, line);
+            return 0;
+        }
+    }
+    return 1;
+}

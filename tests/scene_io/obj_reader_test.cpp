@@ -1,0 +1,254 @@
+#include "scene_io/obj_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scene_io_fixture.h"
+
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStderr;
+using testing::internal::GetCapturedStdout;
+
+class ObjReader : public SceneFiles {
+protected:
+    // Loads the OBJ text; what the reader printed is kept in out and err.
+    int load(const std::string& text, const std::string& name = "model.obj") {
+        path = write(name, text);
+        CaptureStdout();
+        CaptureStderr();
+        int result = load_model(path.c_str(), model);
+        out = GetCapturedStdout();
+        err = GetCapturedStderr();
+        return result;
+    }
+    bool err_has(const std::string& text) const { return err.find(text) != std::string::npos; }
+
+    ModelData model;
+    std::string path, out, err;
+};
+
+std::vector<int32_t> first(const int32_t* values, int n) { return {values, values + n}; }
+
+constexpr const char* kThreeVertices = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+
+TEST_F(ObjReader, FaceIndexForms) {
+    std::string prefix = kThreeVertices;
+    for (int i = 0; i < 6; ++i) prefix += "vt 0 0\n";
+    for (int i = 0; i < 9; ++i) prefix += "vn 0 0 1\n";
+    const struct {
+        const char* face;
+        std::vector<int32_t> vertex, tex, normal;
+    } cases[] = {
+        {"f 1 2 3", {0, 1, 2}, {-1, -1, -1}, {-1, -1, -1}},
+        {"f -3 -2 -1", {0, 1, 2}, {-1, -1, -1}, {-1, -1, -1}},
+        {"f 1/4/7 2/5/8 3/6/9", {0, 1, 2}, {3, 4, 5}, {6, 7, 8}},
+        {"f 1//7 2//8 3//9", {0, 1, 2}, {-1, -1, -1}, {6, 7, 8}},
+        {"f 1/4 2/5 3/-1", {0, 1, 2}, {3, 4, 5}, {-1, -1, -1}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(load(prefix + c.face + "\n"), 1);
+        ASSERT_EQ(model.faces.size(), 1u) << c.face;
+        const ObjFace& f = *model.faces[0];
+        EXPECT_EQ(f.corner_count, 3) << c.face;
+        EXPECT_EQ(first(f.vertex, 3), c.vertex) << c.face;
+        EXPECT_EQ(first(f.tex, 3), c.tex) << c.face;
+        EXPECT_EQ(first(f.normal, 3), c.normal) << c.face;
+        EXPECT_EQ(f.material, -1) << c.face;
+        EXPECT_EQ(err, "") << c.face;
+    }
+}
+
+TEST_F(ObjReader, IndicesThatNameNothingBecomeMinusOneAndAreReported) {
+    const struct {
+        const char* face;
+        std::vector<int32_t> vertex;
+        const char* message;
+    } cases[] = {
+        {"f 1 2 4", {0, 1, -1}, ":4: f names vertex 4 of 3\n"},
+        {"f 0 2 3", {-1, 1, 2}, ":4: f names vertex 0 of 3\n"},
+        {"f -4 2 3", {-1, 1, 2}, ":4: f names vertex -4 of 3\n"},
+        {"f x 2 3", {-1, 1, 2}, ":4: f names vertex 0 of 3\n"},
+        {"f 1/1 2 3", {0, 1, 2}, ":4: f names texture 1 of 0\n"},
+        {"f 1 2 3//5", {0, 1, 2}, ":4: f names normal 5 of 0\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(load(std::string(kThreeVertices) + c.face + "\n"), 1);
+        ASSERT_EQ(model.faces.size(), 1u);
+        EXPECT_EQ(first(model.faces[0]->vertex, 3), c.vertex) << c.face;
+        EXPECT_EQ(err, path + c.message) << c.face;
+    }
+}
+
+TEST_F(ObjReader, FacesOfMoreThanEightCornersKeepEight) {
+    std::string text;
+    for (int i = 0; i < 9; ++i) text += "v " + std::to_string(i) + " 0 0\n";
+    ASSERT_EQ(load(text + "f 1 2 3 4 5 6 7 8 9\n"), 1);
+    ASSERT_EQ(model.faces.size(), 1u);
+    EXPECT_EQ(model.faces[0]->corner_count, 8);
+    EXPECT_EQ(first(model.faces[0]->vertex, 8), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_TRUE(err_has(path + ":10: f takes at most 8 index words; the 1 after them are dropped\n")) << err;
+}
+
+TEST_F(ObjReader, OwnRecords) {
+    ASSERT_EQ(load(std::string(kThreeVertices) +
+                   "vn 0 3 4\nvn 0 0 1\nvt 0.5 0.25\n"
+                   "sp 1 1 2\nsp 2/1 -2\npl 3 2\np 1 2 3\nlp 2\nld 3 2\nlq 1 2 3\nc 1 2 2\nc 3 1 1\n"),
+              1);
+    ASSERT_EQ(model.spheres.size(), 2u);
+    EXPECT_EQ(model.spheres[0]->centre, 0);
+    EXPECT_EQ(model.spheres[0]->normal_a, 0);
+    EXPECT_EQ(model.spheres[0]->normal_b, 1);
+    EXPECT_EQ(model.spheres[1]->centre, 1);
+    EXPECT_EQ(model.spheres[1]->normal_a, 0);
+    EXPECT_EQ(model.spheres[1]->normal_b, -1);
+    EXPECT_EQ(model.spheres[1]->tex[0], 0);
+    ASSERT_EQ(model.planes.size(), 1u);
+    EXPECT_EQ(model.planes[0]->centre, 2);
+    ASSERT_EQ(model.point_lights.size(), 1u);
+    EXPECT_EQ(model.point_lights[0]->vertex, 1);
+    ASSERT_EQ(model.disc_lights.size(), 1u);
+    EXPECT_EQ(model.disc_lights[0]->vertex, 2);
+    EXPECT_EQ(model.disc_lights[0]->normal, 1);
+    ASSERT_EQ(model.quad_lights.size(), 1u);
+    EXPECT_EQ(first(model.quad_lights[0]->vertex, 4), (std::vector<int32_t>{0, 1, 2, -1}));
+    ASSERT_NE(model.camera, nullptr);  // the later c line wins
+    EXPECT_EQ(model.camera->position, 2);
+    EXPECT_EQ(model.camera->look_at, 0);
+    EXPECT_EQ(model.camera->up, 0);
+    ASSERT_EQ(model.tex_coords.size(), 1u);
+    EXPECT_EQ(model.tex_coords[0]->v, 0.25f);
+    EXPECT_EQ(out, "");  // p is accepted silently
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(ObjReader, MissingAndSurplusWordsAreReported) {
+    ASSERT_EQ(load("v 1 2\nvn\nld 1\nc 1 1 2 1\nlp\nsp 1\nusemtl\nmtllib\nlq 1 1 1 1 1 1 1 1 1\n"), 1);
+    ASSERT_EQ(model.vertices.size(), 1u);  // kept, so later vertex numbers hold
+    EXPECT_EQ(*model.vertices[0], (Vec3{1, 2, 0}));
+    ASSERT_EQ(model.normals.size(), 1u);
+    ASSERT_EQ(model.disc_lights.size(), 1u);
+    EXPECT_EQ(model.disc_lights[0]->normal, -1);
+    ASSERT_NE(model.camera, nullptr);
+    EXPECT_EQ(model.camera->up, -1);
+    ASSERT_EQ(model.point_lights.size(), 1u);
+    EXPECT_EQ(model.point_lights[0]->vertex, -1);
+    EXPECT_EQ(model.spheres[0]->normal_a, -1);
+    for (const char* message : {":1: v needs 3 numbers", ":2: vn needs 3 numbers", ":3: ld needs 2 index words",
+                                ":4: c takes at most 3 index words", ":4: c names normal 2 of 1", ":5: lp needs",
+                                ":6: sp needs 2 index words", ":7: usemtl needs", ":8: mtllib needs",
+                                ":9: lq takes at most 8 index words"})
+        EXPECT_TRUE(err_has(path + message)) << message << "\n" << err;
+}
+
+TEST_F(ObjReader, CommentsAndUnknownRecords) {
+    ASSERT_EQ(load("# a comment\n#comment\n\n   \nbogus 1 2\n  vx\tq\nv 1 2 3\n"), 1);
+    EXPECT_EQ(out,
+              "Unknown command 'bogus' in scene code at line 5: \"bogus\".\n"
+              "Unknown command 'vx' in scene code at line 6: \"  vx\".\n");
+    EXPECT_EQ(model.vertices.size(), 1u);
+}
+
+TEST_F(ObjReader, LongLinesArriveInPieces) {
+    std::string first_piece = "v 1 2 3" + std::string(499 - 7, ' ');
+    ASSERT_EQ(load(first_piece + "v 4 5 6\nv 7 8 9\nbogus\n"), 1);
+    ASSERT_EQ(model.vertices.size(), 3u);
+    EXPECT_EQ(*model.vertices[1], (Vec3{4, 5, 6}));
+    EXPECT_EQ(err, path + ":1: line longer than 499 characters; the rest is read as the next line\n");
+    EXPECT_NE(out.find("at line 4"), std::string::npos);  // the piece counted as a line
+}
+
+TEST_F(ObjReader, CrLfReadsAsLf) {
+    const std::string text = "mtllib m.mtl\nv 1 2 3\r\nv 4 5 6\nusemtl red\nf 1 2 1\n";
+    const std::string library = "newmtl red\nKd 1 0 0\nmap_Ka tex.png\n";
+    write("m.mtl", with_crlf(library));
+    ASSERT_EQ(load(with_crlf(text)), 1);
+    ASSERT_EQ(model.materials.size(), 1u);
+    EXPECT_STREQ(model.materials[0]->name, "red\n");
+    EXPECT_STREQ(model.materials[0]->texture, "tex.png\n");
+    EXPECT_EQ(model.faces[0]->material, 0);
+    EXPECT_EQ(*model.vertices[1], (Vec3{4, 5, 6}));
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(ObjReader, BinaryAndUtf16InputEndCleanly) {
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + i / 13) & 0xff);
+    binary += std::string(700, '\0') + "f 1 2 3";
+    EXPECT_EQ(load(binary), 1);
+    EXPECT_NE(out.find("Unknown command"), std::string::npos);
+
+    std::string utf16 = "\xff\xfe";
+    for (char c : std::string("v 1 2 3\nf 1 1 1\n")) utf16 += std::string{c, '\0'};
+    EXPECT_EQ(load(utf16), 1);
+    EXPECT_NE(out.find("Unknown command"), std::string::npos);
+}
+
+TEST_F(ObjReader, MaterialLibraries) {
+    write("lib.mtl",
+          "Kd 1 1 1\n# comment\n#comment\n// comment\n"
+          "newmtl redish\nnewmtl red\nKa 0.1 0.2 0.3\nKd 1 0 0\nKs 0.5 0.5 0.5\nNs 12\nd 0.25\nr 0.3\n"
+          "sharpness 500\nNi 1.5\nmap_Ka t.png\nillum 2\n");
+    ASSERT_EQ(load("v 0 0 0\nusemtl red\nf 1 1 1\nmtllib lib.mtl\nusemtl red\nf 1 1 1\nusemtl blue\nf 1 1 1\n", "m.obj"), 1);
+    EXPECT_EQ(out, (dir / "lib.mtl").string() + "\n");
+    ASSERT_EQ(model.faces.size(), 3u);
+    EXPECT_EQ(model.faces[0]->material, -1);  // before any library
+    EXPECT_EQ(model.faces[1]->material, 0);   // the first name beginning with "red"
+    EXPECT_EQ(model.faces[2]->material, -1);
+    ASSERT_EQ(model.materials.size(), 2u);
+    const Material& red = *model.materials[1];
+    EXPECT_STREQ(red.name, "red\n");
+    EXPECT_EQ(red.ka.b, 0.3f);
+    EXPECT_EQ(red.kd.r, 1);
+    EXPECT_EQ(red.ks.g, 0.5f);
+    EXPECT_EQ(red.ns, 12);
+    EXPECT_EQ(red.d, 0.25f);
+    EXPECT_EQ(red.r, 0.3f);
+    EXPECT_EQ(red.sharpness, 500);
+    EXPECT_EQ(red.ni, 1.5f);
+    EXPECT_STREQ(red.texture, "t.png\n");
+    const Material& defaults = *model.materials[0];
+    EXPECT_EQ(defaults.kd.r, 0.8f);
+    EXPECT_EQ(defaults.sharpness, 1000);
+    std::string lib = (dir / "lib.mtl").string();
+    EXPECT_EQ(err, "Unknown command 'Kd' in material file " + lib + " at line 1:\n\tKd\n" +
+                       "Unknown command '#comment' in material file " + lib + " at line 3:\n\t#comment\n" +
+                       "Unknown command 'illum' in material file " + lib + " at line 16:\n\tillum\n");
+}
+
+TEST_F(ObjReader, MissingFiles) {
+    std::string missing = (dir / "none.obj").string();
+    CaptureStderr();
+    EXPECT_EQ(load_model(missing.c_str(), model), 0);
+    EXPECT_EQ(GetCapturedStderr(), "Error reading file: " + missing + "\n");
+
+    ASSERT_EQ(load("v 0 0 0\nmtllib none.mtl\nusemtl red\nf 1 1 1\n"), 1);
+    EXPECT_EQ(err, "Error reading file: " + (dir / "none.mtl").string() + "\n");
+    EXPECT_EQ(model.faces[0]->material, -1);
+}
+
+TEST(ObjPaths, SplitPath) {
+    const struct {
+        const char* path;
+        const char* directory;
+        const char* base;
+        const char* extension;
+    } cases[] = {
+        {"a/b.c/scene.obj", "a/b.c/", "scene", "obj"},
+        {"scene.obj", "", "scene", "obj"},
+        {"c:\\m\\x.y.obj", "c:\\m\\", "x.y", "obj"},
+        {"dir.d/noext", "dir.d/", "noext", ""},
+    };
+    for (const auto& c : cases) {
+        PathParts p = split_path(c.path);
+        EXPECT_EQ(p.directory, c.directory) << c.path;
+        EXPECT_EQ(p.base, c.base) << c.path;
+        EXPECT_EQ(p.extension, c.extension) << c.path;
+    }
+}
+
+}  // namespace
