@@ -1,0 +1,146 @@
+// orvex-render: renders a scene without a window, for shells, scripts, tests and benchmarks.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "core/clock.h"
+#include "core/debug_log.h"
+#include "core/frame_step.h"
+#include "core/scene.h"
+#include "core/scene_load.h"
+#include "frontend/commands.h"
+#include "frontend/frame_save.h"
+#include "frontend/value_readers.h"
+
+namespace {
+
+constexpr int kExitUsage = 1;
+constexpr int kExitScene = 2;
+constexpr int kExitWrite = 3;
+constexpr size_t kCommandLineSize = 500;  // a command line holds at most 499 characters
+
+const char kUsage[] =
+    "usage: orvex-render [options] SCENE\n"
+    "  -o FILE        write the last frame as a 24-bit BMP\n"
+    "  -n N           run N frame steps (default 1)\n"
+    "  -e NAME        switch the engine before the first frame, as the command \"engine NAME\"\n"
+    "  -c LINE        run LINE as a console command after loading, before the first frame;\n"
+    "                 may be repeated, runs in the order given\n"
+    "  -s SEED        seed the random generator with SEED instead of the clock\n"
+    "  --stats        after the last frame print one line to standard output:\n"
+    "                 \"frames: N  total_ms: T  ms_per_frame: M  fps: F\"\n"
+    "  -h, --help     usage\n"
+    "  --version\n";
+
+struct Options {
+    const char* scene_path = nullptr;
+    const char* output = nullptr;
+    int32_t frames = 1;
+    const char* engine = nullptr;
+    std::vector<const char*> commands;
+    bool seeded = false;
+    uint32_t seed = 0;
+    bool stats = false;
+};
+
+bool read_seed(const char* text, uint32_t& seed) {
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (end == text || *end != '\0' || errno == ERANGE || text[0] == '-' || v > UINT32_MAX) return false;
+    seed = static_cast<uint32_t>(v);
+    return true;
+}
+
+int usage_error(const char* why, const char* arg) {
+    std::fprintf(stderr, "orvex-render: %s%s\n%s", why, arg, kUsage);
+    return kExitUsage;
+}
+
+// Fills options from the command line; returns -1 to go on, else the exit status.
+int parse_options(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        bool takes_value = std::strcmp(arg, "-o") == 0 || std::strcmp(arg, "-n") == 0 ||
+                           std::strcmp(arg, "-e") == 0 || std::strcmp(arg, "-c") == 0 ||
+                           std::strcmp(arg, "-s") == 0;
+        if (takes_value && i + 1 >= argc) return usage_error("missing value for ", arg);
+        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else if (std::strcmp(arg, "--version") == 0) {
+            std::puts("orvex-render 0.1.0");
+            return 0;
+        } else if (std::strcmp(arg, "--stats") == 0) {
+            o.stats = true;
+        } else if (std::strcmp(arg, "-o") == 0) {
+            o.output = argv[++i];
+        } else if (std::strcmp(arg, "-n") == 0) {
+            if (!read_int(argv[++i], o.frames) || o.frames < 1)
+                return usage_error("-n needs a frame count of 1 or more: ", argv[i]);
+        } else if (std::strcmp(arg, "-e") == 0) {
+            o.engine = argv[++i];
+        } else if (std::strcmp(arg, "-c") == 0) {
+            o.commands.push_back(argv[++i]);
+        } else if (std::strcmp(arg, "-s") == 0) {
+            if (!read_seed(argv[++i], o.seed))
+                return usage_error("-s needs a seed from 0 to 4294967295: ", argv[i]);
+            o.seeded = true;
+        } else if (arg[0] == '-') {
+            return usage_error("unknown option ", arg);
+        } else if (o.scene_path) {
+            return usage_error("more than one scene: ", arg);
+        } else {
+            o.scene_path = arg;
+        }
+    }
+    if (!o.scene_path) return usage_error("no scene given", "");
+    return -1;
+}
+
+// run_command cuts its line in place and takes at most 499 characters.
+void run_command_copy(const char* prefix, const char* text) {
+    char line[kCommandLineSize];
+    std::snprintf(line, sizeof line, "%s%s", prefix, text);
+    run_command(line);
+}
+
+int no_progress(Scene&) { return 0; }
+
+bool file_opens(const char* path) {
+    std::FILE* f = std::fopen(path, "r");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    int status = parse_options(argc, argv, o);
+    if (status >= 0) return status;
+
+    start_up(o.seeded ? o.seed : clock_seed());
+    progress_hook = no_progress;
+    // The readers report a file they cannot read; a type no reader takes reads nothing, so
+    // a missing file of that type is reported here.
+    if (!load_scene(o.scene_path)) return kExitScene;
+    if (!file_opens(o.scene_path)) {
+        std::fprintf(stderr, "Error reading file: %s\n", o.scene_path);
+        return kExitScene;
+    }
+    if (o.engine) run_command_copy("engine ", o.engine);
+    for (const char* c : o.commands) run_command_copy("", c);
+
+    int64_t start_us = clock_us_now();
+    for (int32_t i = 0; i < o.frames; ++i) frame_step();
+    double total_ms = (clock_us_now() - start_us) / 1000.0;
+
+    if (o.stats)
+        std::printf("frames: %d  total_ms: %.1f  ms_per_frame: %.2f  fps: %.2f\n", o.frames, total_ms,
+                    total_ms / o.frames, o.frames * 1000.0 / total_ms);
+    if (o.output && !write_frame(scene, o.output)) return kExitWrite;
+    return 0;
+}

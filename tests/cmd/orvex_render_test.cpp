@@ -1,0 +1,172 @@
+// orvex-render run as a process: exit statuses, options, reproducibility, shipped scenes.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kSource = ORVEX_SOURCE_DIR;
+const std::string kShowcase = kSource + "/scenes/showcase.orx";
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+struct Result {
+    int status;
+    std::string out, err;
+};
+
+struct Bmp {
+    uint32_t width = 0, height = 0;
+    std::vector<uint8_t> pixels;  // the rows as stored, padding included
+};
+
+Bmp read_bmp(const fs::path& path) {
+    std::string b = read_text(path);
+    Bmp bmp;
+    if (b.size() < 54) return bmp;
+    auto le32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8 |
+                                     static_cast<uint8_t>(b[at + 2]) << 16 | static_cast<uint8_t>(b[at + 3]) << 24);
+    };
+    bmp.width = le32(18);
+    bmp.height = le32(22);
+    bmp.pixels.assign(b.begin() + 54, b.end());
+    return bmp;
+}
+
+class OrvexRender : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("orvex_render_" + std::to_string(getpid()));
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the program with the given arguments (already shell-quoted where needed).
+    Result render(const std::string& args, const std::string& env = "") {
+        fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+        std::string cmd = env + " '" ORVEX_RENDER_BIN "' " + args + " >'" + out.string() + "' 2>'" + err.string() + "'";
+        int rc = std::system(cmd.c_str());
+        return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_text(out), read_text(err)};
+    }
+    std::string path(const std::string& name) { return "'" + (dir / name).string() + "'"; }
+
+    fs::path dir;
+};
+
+TEST_F(OrvexRender, ExitStatuses) {
+    const std::string small = "-c 'set_scene width 16' -c 'set_scene height 16' ";
+    struct Case {
+        std::string args;
+        int status;
+    } cases[] = {
+        {"-h", 0},
+        {"--version", 0},
+        {small + "-o " + path("ok.bmp") + " " + kShowcase, 0},
+        {"", 1},
+        {"--bogus " + kShowcase, 1},
+        {"-n 0 " + kShowcase, 1},
+        {"-n 2x " + kShowcase, 1},
+        {"-s -1 " + kShowcase, 1},
+        {"-o", 1},
+        {kShowcase + " " + kShowcase, 1},
+        {path("missing.orx"), 2},
+        {path("missing.obj"), 2},
+        {path("missing.scene"), 2},
+        {small + "-o " + path("no_such_dir/x.bmp") + " " + kShowcase, 3},
+    };
+    for (const Case& c : cases) {
+        Result r = render(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.out << r.err;
+        if (c.status == 1) {
+            EXPECT_NE(r.err.find("usage: orvex-render [options] SCENE"), std::string::npos) << c.args;
+        }
+    }
+    EXPECT_NE(render("-h").out.find("usage: orvex-render"), std::string::npos);
+    EXPECT_NE(render(path("missing.orx")).out.find("Error reading file: "), std::string::npos);
+    EXPECT_NE(render(small + "-o " + path("no_such_dir/x.bmp") + " " + kShowcase).out.find("Error opening file "),
+              std::string::npos);
+}
+
+TEST_F(OrvexRender, CommandsRunInOrderAndTheEngineSwitches) {
+    Result r = render("-c 'set_scene width 64' -c 'set_scene height 24' -c 'set_scene width 40' -o " +
+                      path("a.bmp") + " " + kShowcase);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    Bmp a = read_bmp(dir / "a.bmp");
+    EXPECT_EQ(a.width, 40u);
+    EXPECT_EQ(a.height, 24u);
+    EXPECT_EQ(a.pixels.size(), 40u * 3u * 24u);
+
+    // The null engine renders nothing: the frame stays as allocated, black.
+    ASSERT_EQ(render("-e null -c 'set_scene width 40' -o " + path("b.bmp") + " " + kShowcase).status, 0);
+    Bmp b = read_bmp(dir / "b.bmp");
+    EXPECT_EQ(b.pixels, std::vector<uint8_t>(b.pixels.size(), 0));
+}
+
+TEST_F(OrvexRender, StatsLine) {
+    Result r = render("-n 3 --stats -c 'set_scene width 32' -c 'set_scene height 32' " + kShowcase);
+    ASSERT_EQ(r.status, 0);
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("\nframes: 3  total_ms: [0-9.]+  ms_per_frame: [0-9.]+  fps: ([0-9.]+|inf)\n$")))
+        << r.out;
+}
+
+TEST_F(OrvexRender, SeededRenderRepeatsWhateverTheThreadCount) {
+    // A disc light's soft shadow draws random numbers for every pixel; nothing in this
+    // scene reads the frame clock (no reflective material, one frame).
+    std::ofstream(dir / "soft.obj") << "v -4 0 -4\nv -4 0 4\nv 4 0 4\nv 4 0 -4\nf 1 2 3 4\n"
+                                       "v 0 1 0\nvn 0 1 0\nsp 5 1\n"
+                                       "v 0 5 -6\nv 0 0.5 0\nc 6 7 1\n"
+                                       "v 1 4 -1\nvn 0 -2 0\nld 8 2\n";
+    const std::string args = "-c 'set_scene width 96' -c 'set_scene height 64' " + path("soft.obj") + " -o ";
+    ASSERT_EQ(render("-s 7 " + args + path("a.bmp")).status, 0);
+    ASSERT_EQ(render("-s 7 " + args + path("b.bmp"), "OMP_NUM_THREADS=1").status, 0);
+    ASSERT_EQ(render("-s 7 " + args + path("c.bmp"), "OMP_NUM_THREADS=3").status, 0);
+    ASSERT_EQ(render("-s 8 " + args + path("d.bmp")).status, 0);
+    std::string a = read_text(dir / "a.bmp");
+    ASSERT_EQ(a.size(), 54u + 96u * 3u * 64u);
+    EXPECT_TRUE(a == read_text(dir / "b.bmp"));
+    EXPECT_TRUE(a == read_text(dir / "c.bmp"));
+    EXPECT_FALSE(a == read_text(dir / "d.bmp"));  // the seed is what fixes the samples
+}
+
+TEST_F(OrvexRender, ShippedScenesLoadCleanlyAndShowAPicture) {
+    const char* shipped[] = {"scenes/showcase.orx", "scenes/materials.obj", "scenes/terrain.obj", "test.orx", "test.obj"};
+    for (const char* scene : shipped) {
+        Result r = render("-s 1 -o " + path("shot.bmp") + " '" + kSource + "/" + scene + "'");
+        ASSERT_EQ(r.status, 0) << scene << "\n" << r.out << r.err;
+        std::string log = r.out + r.err;
+        EXPECT_EQ(log.find("Error"), std::string::npos) << scene << "\n" << log;
+        EXPECT_EQ(log.find("Unknown command"), std::string::npos) << scene << "\n" << log;
+        EXPECT_EQ(log.find("No camera setup"), std::string::npos) << scene;
+
+        Bmp bmp = read_bmp(dir / "shot.bmp");
+        ASSERT_FALSE(bmp.pixels.empty()) << scene;
+        // Not uniform, and neither black nor blown out on the whole.
+        double sum = 0;
+        size_t differing = 0;
+        for (size_t i = 0; i < bmp.pixels.size(); ++i) {
+            sum += bmp.pixels[i];
+            if (bmp.pixels[i] != bmp.pixels[i % 3]) ++differing;
+        }
+        double mean = sum / bmp.pixels.size();
+        EXPECT_GT(differing, bmp.pixels.size() / 10) << scene;
+        EXPECT_GT(mean, 20) << scene;
+        EXPECT_LT(mean, 230) << scene;
+    }
+}
+
+}  // namespace
