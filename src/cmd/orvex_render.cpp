@@ -20,6 +20,8 @@ constexpr int kExitUsage = 1;
 constexpr int kExitScene = 2;
 constexpr int kExitWrite = 3;
 constexpr size_t kCommandLineSize = 500;  // a command line holds at most 499 characters
+// A seeded render steps its frame clock by this much per frame instead of measuring it.
+constexpr int32_t kSeededFrameMs = 40;
 
 const char kUsage[] =
     "usage: orvex-render [options] SCENE\n"
@@ -28,7 +30,8 @@ const char kUsage[] =
     "  -e NAME        switch the engine before the first frame, as the command \"engine NAME\"\n"
     "  -c LINE        run LINE as a console command after loading, before the first frame;\n"
     "                 may be repeated, runs in the order given\n"
-    "  -s SEED        seed the random generator with SEED instead of the clock\n"
+    "  -s SEED        seed the random generator with SEED instead of the clock, and step\n"
+    "                 the frame clock by 40 ms a frame, so that the render repeats\n"
     "  --stats        after the last frame print one line to standard output:\n"
     "                 \"frames: N  total_ms: T  ms_per_frame: M  fps: F\"\n"
     "  -h, --help     usage\n"
@@ -124,6 +127,7 @@ int main(int argc, char** argv) {
 
     start_up(o.seeded ? o.seed : clock_seed());
     progress_hook = no_progress;
+    if (o.seeded) fixed_frame_ms = kSeededFrameMs;
     // The readers report a file they cannot read; a type no reader takes reads nothing, so
     // a missing file of that type is reported here.
     if (!load_scene(o.scene_path)) return kExitScene;

@@ -11,13 +11,14 @@ int32_t last_frame_ms = 0;
 int32_t frame_times[5] = {};
 float anim_speed = 0;
 uint32_t frame_index = 0;
+int32_t fixed_frame_ms = 0;
 
 namespace {
 
 bool anim_speed_set = false;
 
 // Moves the first light along y, back and forth over 1.2 times the scene's x extent.
-void animate_first_light() {
+void animate_first_light(int32_t step_ms) {
     PrimitiveBase* light = scene.lights[0];
     const StackBVH* bvh = scene.accelerator;
     // Without bounded objects there is no extent to sweep: the light stays put.
@@ -29,14 +30,16 @@ void animate_first_light() {
         anim_speed_set = true;
     }
     if (light->pos.y > hi || light->pos.y < lo) anim_speed = -anim_speed;
-    light->pos.y = light->pos.y + last_frame_ms * anim_speed;
+    light->pos.y = light->pos.y + step_ms * anim_speed;
 }
 
 }  // namespace
 
 void frame_step() {
-    scene.clock_ms = clock_ms_now();
-    animate_first_light();
+    const bool fixed = fixed_frame_ms > 0;
+    scene.clock_ms = fixed ? static_cast<int32_t>(frame_index * static_cast<uint32_t>(fixed_frame_ms)) : clock_ms_now();
+    // The light moves by the previous frame's time: nothing on the first frame.
+    animate_first_light(fixed ? (frame_index > 0 ? fixed_frame_ms : 0) : last_frame_ms);
     int64_t t2 = clock_us_now();
     if (current_engine) current_engine->render(scene);
     // The post-process chain runs here once it exists.

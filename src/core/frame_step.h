@@ -6,6 +6,9 @@ extern int32_t last_frame_ms;
 extern int32_t frame_times[5];
 extern float anim_speed;
 extern uint32_t frame_index;  // frames stepped so far; seeds the per-row random streams
+// When above 0, the frame clock advances by this many milliseconds per frame and the light
+// animation steps by it, instead of following the measured time: seeded renders repeat.
+extern int32_t fixed_frame_ms;
 
 void frame_step();
 void report_fps(int32_t ms);

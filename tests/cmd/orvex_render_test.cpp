@@ -125,13 +125,9 @@ TEST_F(OrvexRender, StatsLine) {
 }
 
 TEST_F(OrvexRender, SeededRenderRepeatsWhateverTheThreadCount) {
-    // A disc light's soft shadow draws random numbers for every pixel; nothing in this
-    // scene reads the frame clock (no reflective material, one frame).
-    std::ofstream(dir / "soft.obj") << "v -4 0 -4\nv -4 0 4\nv 4 0 4\nv 4 0 -4\nf 1 2 3 4\n"
-                                       "v 0 1 0\nvn 0 1 0\nsp 5 1\n"
-                                       "v 0 5 -6\nv 0 0.5 0\nc 6 7 1\n"
-                                       "v 1 4 -1\nvn 0 -2 0\nld 8 2\n";
-    const std::string args = "-c 'set_scene width 96' -c 'set_scene height 64' " + path("soft.obj") + " -o ";
+    // The showcase's sphere light draws random numbers for every pixel, its reflective
+    // surfaces ripple with the frame clock, and its first light moves from frame to frame.
+    const std::string args = "-n 2 -c 'set_scene width 96' -c 'set_scene height 64' '" + kShowcase + "' -o ";
     ASSERT_EQ(render("-s 7 " + args + path("a.bmp")).status, 0);
     ASSERT_EQ(render("-s 7 " + args + path("b.bmp"), "OMP_NUM_THREADS=1").status, 0);
     ASSERT_EQ(render("-s 7 " + args + path("c.bmp"), "OMP_NUM_THREADS=3").status, 0);
