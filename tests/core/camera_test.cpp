@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/camera.h"
+#include "core/debug_log.h"
 #include "core/scene.h"
 #include "geometry/sphere.h"
 #include "support/scene_fixture.h"

@@ -2,6 +2,7 @@
 
 #include "core/frame_step.h"
 #include "core/scene.h"
+#include "engines/render_engine.h"
 #include "geometry/light.h"
 #include "geometry/sphere.h"
 #include "support/log_capture.h"
