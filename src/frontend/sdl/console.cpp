@@ -1,0 +1,116 @@
+#include "frontend/sdl/console.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "core/debug_log.h"
+#include "frontend/commands.h"
+#include "frontend/sdl/window.h"
+
+char console_lines[kConsoleLines][kLineSize];
+int console_scroll = 0;
+char status_line[kLineSize];
+char input_history[kHistoryLines][kLineSize];
+int history_index = 0;
+int input_cursor = 0;
+bool hold_commands = false;
+
+namespace {
+
+char held_command[kLineSize];
+bool command_held = false;
+
+void copy_line(char* dst, const char* src) {
+    size_t n = std::strlen(src);
+    if (n > kLineSize - 1) n = kLineSize - 1;
+    std::memcpy(dst, src, n);
+    dst[n] = '\0';
+}
+
+void enter_line() {
+    // One line waits at most: a further Enter during the same render leaves its
+    // text in the input line, to be entered again.
+    if (hold_commands && command_held) return;
+    char* edited = input_history[history_index];
+    if (history_index != 0) std::memcpy(input_history[0], edited, kLineSize);
+    std::memmove(input_history[1], input_history[0], (kHistoryLines - 1) * kLineSize);
+    console_add_line(input_history[0]);
+    debug_log(3, "%s\n", input_history[0]);
+    if (hold_commands) {
+        std::memcpy(held_command, input_history[0], kLineSize);
+        command_held = true;
+    } else {
+        run_command(input_history[0]);  // splits entry 0; entry 1 keeps the line
+    }
+    input_cursor = 0;
+    history_index = 0;
+    std::memset(input_history[0], 0, kLineSize);
+}
+
+}  // namespace
+
+void console_add_line(const char* text) {
+    std::memmove(console_lines[1], console_lines[0], (kConsoleLines - 1) * kLineSize);
+    copy_line(console_lines[0], text);
+}
+
+void console_log_sink(const char* format, va_list args) {
+    char work[kLogWorkSize];
+    std::vsnprintf(work, sizeof work, format, args);
+    for (char* piece = work; *piece;) {
+        char* end = std::strchr(piece, '\n');
+        if (end) *end = '\0';
+        if (*piece) console_add_line(piece);
+        if (!end) break;
+        piece = end + 1;
+    }
+}
+
+void status_log_sink(const char* format, va_list args) {
+    std::vsnprintf(status_line, sizeof status_line, format, args);
+}
+
+void handle_console_key(const SDL_KeyboardEvent& key) {
+    char* edited = input_history[history_index];
+    switch (key.keysym.sym) {
+    case SDLK_PAGEDOWN:
+        if (console_scroll > 0) --console_scroll;
+        return;
+    case SDLK_PAGEUP:
+        if (console_scroll < kConsoleLines - 1) ++console_scroll;
+        return;
+    case SDLK_UP:
+        if (history_index < kHistoryLines - 1) ++history_index;
+        input_cursor = static_cast<int>(std::strlen(input_history[history_index]));
+        return;
+    case SDLK_DOWN:
+        if (history_index > 0) --history_index;
+        input_cursor = static_cast<int>(std::strlen(input_history[history_index]));
+        return;
+    case SDLK_BACKQUOTE:
+        console_visible = false;
+        return;
+    default:
+        break;
+    }
+    if (key.keysym.sym == SDLK_BACKSPACE || SDL_GetKeyState(nullptr)[SDLK_BACKSPACE]) {
+        if (input_cursor > 0) --input_cursor;
+        edited[input_cursor] = '\0';
+    }
+    if (key.keysym.sym == SDLK_RETURN) {
+        enter_line();
+        edited = input_history[history_index];
+    }
+    uint16_t ch = key.keysym.unicode;
+    if (ch >= 32 && ch <= 126 && input_cursor < kLineSize - 1) {
+        edited[input_cursor++] = static_cast<char>(std::tolower(ch));
+        edited[input_cursor] = '\0';
+    }
+}
+
+void run_held_command() {
+    if (hold_commands || !command_held) return;
+    command_held = false;
+    run_command(held_command);
+}

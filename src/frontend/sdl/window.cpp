@@ -1,0 +1,95 @@
+#include "frontend/sdl/window.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/debug_log.h"
+#include "core/scene.h"
+#include "core/scene_load.h"
+#include "frontend/sdl/console.h"
+#include "frontend/sdl/console_overlay.h"
+#include "frontend/sdl/input.h"
+#include "frontend/sdl/surface_pixels.h"
+
+SDL_Surface* video_surface = nullptr;
+bool running = false;
+bool console_visible = false;
+bool mouse_look = false;
+
+int init_video() {
+    debug_log(2, "Initializing SDL\n");
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        std::fputs("Error initializing SDL\n", stderr);
+        std::exit(1);
+    }
+    static bool quit_registered = false;
+    if (!quit_registered) quit_registered = std::atexit(SDL_Quit) == 0;
+    // Held keys repeat after 500 ms, then every 30 ms: that keeps camera flight going.
+    SDL_EnableKeyRepeat(500, 30);
+    SDL_EnableUNICODE(1);
+    debug_log(2, "Done with SDL Init\n");
+
+    running = true;
+    console_visible = false;
+    mouse_look = false;
+    input_cursor = 0;
+    log_sink = console_log_sink;
+    status_sink = status_log_sink;
+    progress_hook = pump_and_present;
+    window_reopen_hook = reopen_window;
+    debug_log(4, "Welcome to orvex!\nType '?' for help\nUse PgUp and PgDn to scroll the console\n");
+    open_window();
+    return 1;
+}
+
+void open_window() {
+    debug_log(2, "Initializing SDL window\n");
+    // A frame of no pixels still gets a window; nothing of the frame is shown in it.
+    video_surface = SDL_SetVideoMode(std::max(scene.width, 1), std::max(scene.height, 1), 32, 0);
+    if (!video_surface) {
+        std::fputs("Error setting video mode\n", stderr);
+        std::exit(1);
+    }
+    // Without SDL_ANYFORMAT, SDL converts to the 32 bits asked for.
+    assert(video_surface->format->BytesPerPixel == 4);
+}
+
+void reopen_window() {
+    video_surface = nullptr;
+    open_window();
+}
+
+int present_frame(SDL_Surface* surface) {
+    assert(surface);
+    debug_log(1, "Copying buffer\n");
+    FrameExtent frame = frame_on_surface(surface);
+    for (int y = 0; y < frame.rows; ++y) {
+        uint32_t* row = surface_row(surface, y);
+        for (int x = 0; x < frame.cols; ++x) {
+            const uint8_t* p = frame_pixel(x, y);
+            debug_log(1, "Copying Color @ %i, %i\n", x, y);
+            debug_log(1, "%i\n", p[2]);
+            debug_log(1, "Making Color\n");
+            debug_log(1, "Making pointer\n");
+            debug_log(1, "Setting Color\n");
+            uint32_t mapped = SDL_MapRGB(surface->format, p[0], p[1], p[2]);
+            row[x] = mapped;
+            debug_log(1, "%x,%x,%x -- %x, %x\n", p[0], p[1], p[2], mapped, mapped);
+        }
+    }
+    if (console_visible) draw_console_overlay(surface);
+    SDL_UpdateRect(surface, 0, 0, 0, 0);
+    debug_log(1, "Done copying buffer\n");
+    return 1;
+}
+
+int pump_and_present(Scene&) {
+    bool was_holding = hold_commands;
+    hold_commands = true;
+    poll_events();
+    hold_commands = was_holding;
+    present_frame(video_surface);
+    return 1;
+}

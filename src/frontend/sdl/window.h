@@ -1,0 +1,26 @@
+#pragma once
+// The window: SDL start-up, the video surface, and presenting the frame on it.
+#include <SDL.h>
+
+struct Scene;
+
+extern SDL_Surface* video_surface;  // null until the window is opened
+extern bool running;                // the main loop runs while it is set
+extern bool console_visible;
+extern bool mouse_look;             // set while the left mouse button is held
+
+// Starts SDL, routes the log into the console and opens the window. Returns 1; ends
+// the program with exit code 1 when SDL or the window cannot be started.
+int init_video();
+// Opens the window at the scene's frame size.
+void open_window();
+// As open_window, after a load or a size change.
+void reopen_window();
+
+// Copies frame_image into the surface, draws the console when shown, updates the
+// window. Returns 1.
+int present_frame(SDL_Surface* surface);
+
+// The progress hook of long renders: handles pending events, then shows the partly
+// finished frame. Its argument is not used.
+int pump_and_present(Scene& scene);

@@ -1,0 +1,192 @@
+// The console as a log sink and as a line editor with history.
+#include <cstring>
+#include <string>
+
+#include "core/camera.h"
+#include "core/debug_log.h"
+#include "core/scene.h"
+#include "geometry/primitive.h"
+#include "frontend/sdl/console.h"
+#include "frontend/sdl/input.h"
+#include "frontend/sdl/window.h"
+#include "sdl/window_fixture.h"
+
+namespace {
+
+using ConsoleTest = WindowTest;
+
+void press(SDLKey sym, int times = 1) {
+    for (int i = 0; i < times; ++i) {
+        push_key(sym);
+        if (i % 64 == 63) poll_events();
+    }
+    poll_events();
+}
+
+void enter_line(const char* text) {
+    type_text(text);
+    push_key(SDLK_RETURN, '\r');
+    poll_events();
+}
+
+const char* edited_line() { return input_history[history_index]; }
+
+TEST_F(ConsoleTest, LogLinesAndStatusGoWhereTheirLevelSays) {
+    debug_log(4, "a\n\nb\n");
+    EXPECT_STREQ(console_lines[0], "b");
+    EXPECT_STREQ(console_lines[1], "a");
+    EXPECT_STREQ(console_lines[2], "");
+
+    debug_log(5, "time:%i\tfps:%.3f\t\n", 10, 100.0);
+    EXPECT_STREQ(status_line, "time:10\tfps:100.000\t\n");
+    debug_log(5, "Error reading file: %s\n", "x.orx");
+    EXPECT_STREQ(status_line, "Error reading file: x.orx\n");  // replaced whole
+    EXPECT_STREQ(console_lines[0], "b");
+
+    debug_log(2, "dropped\n");
+    EXPECT_STREQ(console_lines[0], "b");
+}
+
+TEST_F(ConsoleTest, KeepsTheNewestThirtyLinesEachCutTo499) {
+    for (int i = 0; i < 35; ++i) debug_log(4, "line %i\n", i);
+    EXPECT_STREQ(console_lines[0], "line 34");
+    EXPECT_STREQ(console_lines[29], "line 5");
+
+    std::string huge(6000, 'x');
+    debug_log(4, "%s\n", huge.c_str());
+    EXPECT_EQ(std::strlen(console_lines[0]), 499u);
+    EXPECT_STREQ(console_lines[1], "line 34");
+
+    debug_log(5, "%s", huge.c_str());
+    EXPECT_EQ(std::strlen(status_line), 499u);
+}
+
+TEST_F(ConsoleTest, TypedTextIsLowerCaseAndBackspaceRemovesTheLastCharacter) {
+    console_visible = true;
+    type_text("Set_Scene");
+    EXPECT_STREQ(edited_line(), "set_scene");
+    EXPECT_EQ(input_cursor, 9);
+    press(SDLK_BACKSPACE, 3);
+    EXPECT_STREQ(edited_line(), "set_sc");
+    press(SDLK_BACKSPACE, 10);
+    EXPECT_STREQ(edited_line(), "");
+    EXPECT_EQ(input_cursor, 0);
+}
+
+TEST_F(ConsoleTest, AnInputLineStopsTakingCharactersAt499) {
+    console_visible = true;
+    std::strcpy(input_history[1], "kept");
+    type_text(std::string(600, 'q').c_str());
+    EXPECT_EQ(input_cursor, 499);
+    EXPECT_EQ(std::strlen(input_history[0]), 499u);
+    EXPECT_STREQ(input_history[1], "kept");
+    press(SDLK_BACKSPACE);
+    type_text("zz");
+    EXPECT_EQ(input_history[0][498], 'z');
+    EXPECT_EQ(input_cursor, 499);
+}
+
+TEST_F(ConsoleTest, EnterEchoesRunsAndPushesTheLineIntoTheHistory) {
+    console_visible = true;
+    enter_line("set_scene sub_dis 8");
+    EXPECT_EQ(scene.sub_dis, 8);
+    // At level 3 the line shows twice (echo and log), then the command's answer.
+    EXPECT_STREQ(console_lines[0], "8");
+    EXPECT_STREQ(console_lines[1], "set_scene sub_dis 8");
+    EXPECT_STREQ(console_lines[2], "set_scene sub_dis 8");
+    EXPECT_STREQ(input_history[1], "set_scene sub_dis 8");
+    EXPECT_STREQ(input_history[0], "");
+    EXPECT_EQ(input_cursor, 0);
+
+    debug_level = 4;
+    enter_line("bogus");
+    EXPECT_STREQ(console_lines[0], "bogus");
+    EXPECT_STREQ(console_lines[1], "8");
+}
+
+TEST_F(ConsoleTest, UpAndDownWalkTheHistoryAndEditEntriesInPlace) {
+    console_visible = true;
+    press(SDLK_UP);  // empty history: an empty line
+    EXPECT_EQ(history_index, 1);
+    EXPECT_EQ(input_cursor, 0);
+    press(SDLK_DOWN);
+
+    enter_line("one");
+    enter_line("two");
+    press(SDLK_UP, 2);
+    EXPECT_STREQ(edited_line(), "one");
+    EXPECT_EQ(input_cursor, 3);
+    type_text("x");
+    EXPECT_STREQ(input_history[2], "onex");
+    push_key(SDLK_RETURN, '\r');
+    poll_events();
+    EXPECT_STREQ(input_history[1], "onex");
+    EXPECT_STREQ(input_history[2], "two");
+    EXPECT_STREQ(input_history[3], "onex");
+    EXPECT_EQ(history_index, 0);
+
+    press(SDLK_UP, 20);
+    EXPECT_EQ(history_index, 9);
+    press(SDLK_DOWN, 20);
+    EXPECT_EQ(history_index, 0);
+
+    enter_line("");  // an empty line is pushed too, and runs nothing
+    EXPECT_STREQ(input_history[1], "");
+    EXPECT_STREQ(input_history[2], "onex");
+}
+
+TEST_F(ConsoleTest, PageUpAndDownStopAtTheEnds) {
+    console_visible = true;
+    press(SDLK_PAGEUP, 40);
+    EXPECT_EQ(console_scroll, 29);
+    present_frame(video_surface);
+    press(SDLK_PAGEDOWN, 40);
+    EXPECT_EQ(console_scroll, 0);
+}
+
+TEST_F(ConsoleTest, BackquoteOpensAndClosesTheConsoleWithoutTypingIt) {
+    Vec3 before = scene.camera->pos;
+    push_key(SDLK_BACKQUOTE, '`');
+    poll_events();
+    EXPECT_TRUE(console_visible);
+    type_text("W");
+    EXPECT_STREQ(edited_line(), "w");
+    EXPECT_EQ(scene.camera->pos, before);
+    push_key(SDLK_BACKQUOTE, '`');
+    poll_events();
+    EXPECT_FALSE(console_visible);
+    EXPECT_STREQ(edited_line(), "w");
+}
+
+TEST_F(ConsoleTest, EscapeQuitsFromTheConsole) {
+    console_visible = true;
+    type_text("abc");
+    push_key(SDLK_ESCAPE, 27);
+    poll_events();
+    EXPECT_FALSE(running);
+    EXPECT_STREQ(edited_line(), "abc");
+}
+
+TEST_F(ConsoleTest, SetPrimitiveTypedWithItsCapitalStillReachesTheCommand) {
+    console_visible = true;
+    enter_line("set_Primitive 0 radius 2");
+    EXPECT_STREQ(input_history[1], "set_primitive 0 radius 2");
+    EXPECT_EQ(scene.primitives[0]->radius, 2.0f);
+}
+
+TEST_F(ConsoleTest, LoadOfAMissingFileKeepsTheSceneAndShowsTheReadersMessage) {
+    size_t objects = scene.primitives.size();
+    Vec3 eye = scene.camera->pos;
+    console_visible = true;
+    enter_line("load /nonexistent/nothere.orx");
+    EXPECT_TRUE(running);
+    ASSERT_NE(video_surface, nullptr);
+    EXPECT_EQ(video_surface->w, 64);
+    EXPECT_EQ(scene.primitives.size(), objects);
+    EXPECT_EQ(scene.camera->pos, eye);
+    EXPECT_EQ(scene.frame_image.size(), 64u * 48u * 3u);
+    EXPECT_STREQ(status_line, "Error reading file: /nonexistent/nothere.orx\n");
+    present_frame(video_surface);
+}
+
+}  // namespace

@@ -1,0 +1,235 @@
+// The real orvex program in a real X server: Xvfb, with key presses from xdotool.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/scene.h"
+#include "core/scene_load.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Generous bounds: the first frames of the showcase may be slow on a loaded machine.
+constexpr auto kFrameTimeout = std::chrono::seconds(180);
+constexpr auto kStepTimeout = std::chrono::seconds(10);
+
+bool on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (access((dir + "/" + program).c_str(), X_OK) == 0) return true;
+    return false;
+}
+
+// A child process that is killed if it is still running when the test lets go of it.
+class Child {
+public:
+    // Runs argv in cwd with DISPLAY set (when given) and SDL's driver choice left to
+    // SDL; output goes to log (or nowhere). keep_fd stays open in the child.
+    Child(const std::vector<std::string>& argv, const std::string& display, const std::string& cwd = "",
+          const std::string& log = "/dev/null", int keep_fd = -1) {
+        pid = fork();
+        if (pid != 0) return;
+        if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+        if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        // For sanitized builds: what libX11 keeps until exit is not a leak of ours.
+        setenv("LSAN_OPTIONS", "suppressions=" ORVEX_SOURCE_DIR "/tests/sdl/lsan_x11.supp", 0);
+        int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out >= 0) {
+            dup2(out, 1);
+            dup2(out, 2);
+        }
+        for (int fd = 3; fd < 256; ++fd)
+            if (fd != keep_fd) close(fd);
+        std::vector<char*> args;
+        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    ~Child() { stop(); }
+    // Waits until the child ends or the timeout passes; true when it ended.
+    bool wait_for(Clock::duration timeout) {
+        auto deadline = Clock::now() + timeout;
+        while (!exited) {
+            if (waitpid(pid, &status, WNOHANG) == pid) {
+                exited = true;
+            } else if (Clock::now() > deadline) {
+                return false;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        return true;
+    }
+    bool succeeded() const { return exited && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    // SIGTERM first, so that an X server removes its socket and lock file.
+    void stop() {
+        if (pid <= 0 || exited) return;
+        kill(pid, SIGTERM);
+        if (wait_for(std::chrono::seconds(5))) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        exited = true;
+    }
+
+    pid_t pid = -1;
+    bool exited = false;
+    int status = 0;
+};
+
+// Runs one xdotool command to its end, within the step timeout.
+bool xdotool(const std::string& display, std::vector<std::string> args) {
+    args.insert(args.begin(), "xdotool");
+    Child run(args, display);
+    return run.wait_for(kStepTimeout) && run.succeeded();
+}
+
+// Starts Xvfb on a free display; returns its name (":N"), or "" when it did not come up.
+std::string start_xvfb(std::unique_ptr<Child>& server, int width, int height) {
+    int fds[2];
+    if (pipe(fds) != 0) return "";
+    std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -noreset: the server would otherwise reset, refusing connections for a moment,
+    // each time its last client (an xdotool run) leaves.
+    server = std::make_unique<Child>(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen",
+                                                              "0", screen, "-nolisten", "tcp", "-noreset"},
+                                     "", "", "/dev/null", fds[1]);
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    auto deadline = Clock::now() + kStepTimeout;
+    char buf[16];
+    while (number.find('\n') == std::string::npos && Clock::now() < deadline) {
+        if (poll(&p, 1, 100) <= 0) continue;
+        ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n <= 0) break;
+        number.append(buf, n);
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) return "";
+    std::string display = ":" + number.substr(0, number.find('\n'));
+    // Ready when it answers a request.
+    for (auto until = Clock::now() + kStepTimeout; Clock::now() < until;) {
+        if (xdotool(display, {"getmouselocation"})) return display;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+uint32_t le32(const std::string& bytes, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(bytes[at + i]);
+    return v;
+}
+
+// Files in dir whose names start with prefix and end with suffix.
+std::vector<std::string> files_like(const std::string& dir, const std::string& prefix, const std::string& suffix) {
+    std::vector<std::string> found;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name == "." || name == "..") continue;
+            if (name.size() >= prefix.size() + suffix.size() && name.rfind(prefix, 0) == 0 &&
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+                found.push_back(dir + "/" + name);
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+// A scratch folder, removed with what it holds.
+struct ScratchDir {
+    std::string path = testing::TempDir() + "orvex_e2e_XXXXXX";
+    bool made = mkdtemp(path.data()) != nullptr;
+    ~ScratchDir() {
+        if (!made) return;
+        for (const std::string& f : files_like(path, "", "")) std::remove(f.c_str());
+        rmdir(path.c_str());
+    }
+};
+
+// The frame size the scene file gives, as the program will load it.
+void scene_frame_size(const std::string& path, int& w, int& h) {
+    reset_scene();
+    load_scene(path.c_str());
+    w = scene.width;
+    h = scene.height;
+    reset_scene();
+}
+
+TEST(EndToEnd, ConsoleCommandSaveAndQuitUnderXvfb) {
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs both): end-to-end run skipped";
+
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.made);
+    const std::string& dir = scratch.path;
+    std::string scene_file = dir + "/showcase.orx";
+    {
+        std::ofstream out(scene_file, std::ios::binary);
+        out << read_file(ORVEX_SOURCE_DIR "/scenes/showcase.orx");
+    }
+    int w = 0, h = 0;
+    scene_frame_size(scene_file, w, h);
+    ASSERT_GT(w, 0);
+    ASSERT_GT(h, 0);
+
+    std::unique_ptr<Child> server;
+    std::string display = start_xvfb(server, std::max(w, 640) + 64, std::max(h, 480) + 64);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+    std::string log = dir + "/orvex.log";
+    Child orvex({ORVEX_BIN, "showcase.orx"}, display, dir, log);
+    bool window = false;
+    for (auto deadline = Clock::now() + kFrameTimeout; !window && Clock::now() < deadline;) {
+        ASSERT_FALSE(orvex.wait_for(std::chrono::milliseconds(100))) << "orvex ended early:\n" << read_file(log);
+        window = xdotool(display, {"search", "--onlyvisible", "--classname", "orvex"});
+    }
+    ASSERT_TRUE(window) << "no orvex window appeared:\n" << read_file(log);
+
+    // Keys go to the window under the pointer (there is no window manager).
+    ASSERT_TRUE(xdotool(display, {"mousemove", "5", "5"}));
+    ASSERT_TRUE(xdotool(display, {"key", "grave"}));
+    ASSERT_TRUE(xdotool(display, {"type", "--delay", "20", "engine null"}));
+    ASSERT_TRUE(xdotool(display, {"key", "Return", "grave", "p", "Escape"}));
+
+    ASSERT_TRUE(orvex.wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
+    EXPECT_TRUE(orvex.succeeded()) << "exit status " << orvex.status << "\n" << read_file(log);
+
+    std::vector<std::string> saved = files_like(dir, "showcase.orx_", "s.bmp");
+    ASSERT_EQ(saved.size(), 1u) << read_file(log);
+    std::string bmp = read_file(saved[0]);
+    ASSERT_GE(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    EXPECT_EQ(le32(bmp, 18), static_cast<uint32_t>(w));
+    EXPECT_EQ(le32(bmp, 22), static_cast<uint32_t>(h));
+    uint32_t row = 3 * w + w % 4;
+    EXPECT_EQ(bmp.size(), 54u + row * h);
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+// Presenting the frame, re-opening the window at a new size, the progress hook and
+// the main loop.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "core/debug_log.h"
+#include "core/scene.h"
+#include "engines/render_engine.h"
+#include "frontend/sdl/console.h"
+#include "frontend/sdl/input.h"
+#include "frontend/sdl/main_loop.h"
+#include "frontend/sdl/window.h"
+#include "sdl/window_fixture.h"
+
+namespace {
+
+using PresentTest = WindowTest;
+
+Rgb pattern(int x, int y) { return {uint8_t(x * 7), uint8_t(y * 13 + 1), uint8_t(x ^ (y * 3))}; }
+
+void fill_pattern() {
+    for (int y = 0; y < scene.height; ++y)
+        for (int x = 0; x < scene.width; ++x) {
+            Rgb c = pattern(x, y);
+            uint8_t* p = &scene.frame_image[(static_cast<size_t>(y) * scene.width + x) * 3];
+            p[0] = c.r;
+            p[1] = c.g;
+            p[2] = c.b;
+        }
+}
+
+int mismatches_with_pattern(SDL_Surface* surface, int cols, int rows) {
+    int n = 0;
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < cols; ++x) n += !(surface_rgb(surface, x, y) == pattern(x, y));
+    return n;
+}
+
+TEST_F(PresentTest, TheWindowShowsFrameImageExactly) {
+    fill_pattern();
+    present_frame(video_surface);
+    EXPECT_EQ(mismatches_with_pattern(video_surface, 64, 48), 0);
+
+    // Through the surface's own pixel format and pitch.
+    SDL_Surface* bgr = SDL_CreateRGBSurface(SDL_SWSURFACE, 64, 48, 32, 0xFF, 0xFF00, 0xFF0000, 0);
+    present_frame(bgr);
+    EXPECT_EQ(mismatches_with_pattern(bgr, 64, 48), 0);
+    SDL_FreeSurface(bgr);
+}
+
+TEST_F(PresentTest, OnlyTheOverlapOfFrameAndSurfaceIsCopied) {
+    fill_pattern();
+    SDL_Surface* big = SDL_CreateRGBSurface(SDL_SWSURFACE, 90, 70, 32, 0xFF0000, 0xFF00, 0xFF, 0);
+    SDL_FillRect(big, nullptr, SDL_MapRGB(big->format, 1, 2, 3));
+    present_frame(big);
+    EXPECT_EQ(mismatches_with_pattern(big, 64, 48), 0);
+    EXPECT_EQ(surface_rgb(big, 64, 0), (Rgb{1, 2, 3}));
+    EXPECT_EQ(surface_rgb(big, 0, 48), (Rgb{1, 2, 3}));
+    SDL_FreeSurface(big);
+
+    // A frame buffer shorter than the frame size claims: only the rows it holds.
+    scene.frame_image.resize(64 * 3 * 10);
+    present_frame(video_surface);
+    EXPECT_EQ(mismatches_with_pattern(video_surface, 64, 10), 0);
+}
+
+TEST_F(PresentTest, ANewFrameSizeReopensTheWindowAtThatSize) {
+    console_visible = true;
+    type_text("set_scene width 100");
+    push_key(SDLK_RETURN, '\r');
+    poll_events();
+    ASSERT_EQ(scene.width, 100);
+    EXPECT_EQ(video_surface->w, 100);
+    EXPECT_EQ(video_surface->h, 48);
+    fill_pattern();
+    console_visible = false;
+    present_frame(video_surface);
+    EXPECT_EQ(mismatches_with_pattern(video_surface, 100, 48), 0);
+}
+
+// Loads a scene whose camera block ends with the given size lines, from the console.
+void load_camera_scene(const char* size_lines) {
+    std::string path = testing::TempDir() + "orvex_window_size.orx";
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "obj_start\nobj_type camera\npos 0 0 -5\nlook 0 0 0\nup_vector 0 1 0\n%sobj_end\n", size_lines);
+    std::fclose(f);
+    console_visible = true;
+    type_text(("load " + path).c_str());
+    push_key(SDLK_RETURN, '\r');
+    poll_events();
+    std::remove(path.c_str());
+}
+
+TEST_F(PresentTest, LoadingASceneOfAnotherSizeReopensTheWindow) {
+    load_camera_scene("width 72\nheight 40\n");
+    EXPECT_EQ(video_surface->w, 72);
+    EXPECT_EQ(video_surface->h, 40);
+    present_frame(video_surface);
+
+    // A camera block without a size gives a frame of no pixels: still a window.
+    load_camera_scene("");
+    ASSERT_EQ(scene.width, 0);
+    EXPECT_EQ(video_surface->w, 1);
+    EXPECT_EQ(video_surface->h, 1);
+    present_frame(video_surface);
+}
+
+// Renders the top half, lets the window catch up, then renders the rest.
+class HalfwayEngine : public RenderEngine {
+public:
+    explicit HalfwayEngine(bool& alive) : alive(alive) { alive = true; }
+    ~HalfwayEngine() override { alive = false; }
+    void render(Scene& s) override {
+        fill_frame({9, 9, 9});
+        for (size_t i = 0; i < s.frame_image.size() / 2; ++i) s.frame_image[i] = 200;
+        progress_hook(s);
+        alive_after_hook = alive;
+        shown_mid_render = surface_rgb(video_surface, 5, 5);
+        shown_below = surface_rgb(video_surface, 5, s.height - 5);
+    }
+    bool& alive;
+    bool alive_after_hook = false;
+    Rgb shown_mid_render, shown_below;
+};
+
+TEST_F(PresentTest, TheProgressHookHandlesEventsAndShowsThePartFrame) {
+    bool alive = false;
+    auto* engine = new HalfwayEngine(alive);
+    current_engine.reset(engine);
+    push_key(SDLK_BACKQUOTE, '`');
+    type_text("engine null");  // handled by the type_text poll: typed before the frame
+    push_key(SDLK_RETURN, '\r');
+    push_key(SDLK_BACKQUOTE, '`');  // the picture without the console
+    push_key(SDLK_ESCAPE, 27);
+    engine->render(scene);
+
+    EXPECT_FALSE(running);                 // Escape was handled inside the render
+    EXPECT_TRUE(engine->alive_after_hook);  // the command waited for the frame's end
+    EXPECT_EQ(engine->shown_mid_render, (Rgb{200, 200, 200}));
+    EXPECT_EQ(engine->shown_below, (Rgb{9, 9, 9}));
+    EXPECT_STREQ(console_lines[0], "engine null");  // echoed at once
+
+    poll_events();  // between frames: the held line runs now
+    EXPECT_FALSE(alive);
+    EXPECT_STREQ(console_lines[0], "null");
+}
+
+TEST_F(PresentTest, TheMainLoopRendersHandlesEventsAndPresentsUntilEscape) {
+    current_engine = std::make_unique<RenderEngine>();  // renders nothing: the frame stays
+    fill_pattern();
+    push_key(SDLK_ESCAPE, 27);
+    main_loop();
+    EXPECT_FALSE(running);
+    EXPECT_EQ(mismatches_with_pattern(video_surface, 64, 48), 0);
+    EXPECT_NE(std::string(status_line).find("fps:"), std::string::npos);
+}
+
+TEST_F(PresentTest, ClosingTheWindowEndsTheLoop) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 0);
+    poll_events();
+    EXPECT_FALSE(running);
+}
+
+}  // namespace
