@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ ninja-build libgtest-dev libsdl1.2-dev xvfb xdotool)
+packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev libsdl1.2-dev xvfb xdotool)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,240 @@
+// embree_bench: the work of orvex_bench done by Intel Embree 3, for side-by-side figures
+// under the same names. The same meshes (loaded through orvex, whose triangles are handed
+// to Embree), the same camera rays and shadow rays in the same OpenMP row loop, traced
+// with rtcIntersect1 and rtcOccluded1 one ray at a time; and rtcCommitScene timed at
+// medium and high build quality.
+//
+//   embree_bench [--mesh_dir=PATH] [Google Benchmark flags]
+#include <embree3/rtcore.h>
+#include <omp.h>
+
+#include <cassert>
+#include <cmath>
+#include <cstdio>
+
+#include "bench_counters.h"
+#include "bench_scene.h"
+#include "geometry/triangle.h"
+
+namespace {
+
+using benchmark::State;
+
+// The mesh as Embree sees it, on a device that builds with a thread per processor.
+struct EmbreeMesh {
+    RTCDevice device = nullptr;
+    std::string path;  // the orvex scene the geometry was made from
+    RTCGeometry geometry = nullptr;
+    RTCScene traced = nullptr;  // built at high quality, for the ray figures
+} embree;
+
+void report_error(void*, RTCError code, const char* message) {
+    std::fprintf(stderr, "embree_bench: Embree error %i: %s\n", static_cast<int>(code), message ? message : "");
+}
+
+RTCGeometry make_geometry(RTCDevice device) {
+    const size_t n = scene.primitives.size();
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* vertices = static_cast<Vec3*>(
+        rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, sizeof(Vec3), 3 * n));
+    auto* indices = static_cast<unsigned*>(
+        rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), n));
+    for (size_t i = 0; i < n; ++i) {
+        assert(scene.primitives[i]->type == kTriangle);
+        const auto* t = static_cast<const Triangle*>(scene.primitives[i]);
+        vertices[3 * i] = t->vertex_a;
+        vertices[3 * i + 1] = t->vertex_b;
+        vertices[3 * i + 2] = t->vertex_c;
+        for (unsigned k = 0; k < 3; ++k) indices[3 * i + k] = static_cast<unsigned>(3 * i + k);
+    }
+    rtcCommitGeometry(geometry);
+    return geometry;
+}
+
+RTCScene commit(RTCDevice device, RTCGeometry geometry, RTCBuildQuality quality) {
+    RTCScene s = rtcNewScene(device);
+    rtcSetSceneBuildQuality(s, quality);
+    rtcAttachGeometry(s, geometry);
+    rtcCommitScene(s);
+    return s;
+}
+
+void release_embree_mesh() {
+    if (embree.traced) rtcReleaseScene(embree.traced);
+    if (embree.geometry) rtcReleaseGeometry(embree.geometry);
+    embree.traced = nullptr;
+    embree.geometry = nullptr;
+    embree.path.clear();
+}
+
+// Loads the mesh through orvex and hands its triangles to Embree, unless done already.
+bool use_mesh(State& state, const BenchMesh& mesh) {
+    const std::string path = mesh_path(mesh);
+    if (!use_scene(path)) {
+        state.SkipWithError("mesh missing or unreadable");
+        return false;
+    }
+    if (embree.path == path) return true;
+    release_embree_mesh();
+    embree.geometry = make_geometry(embree.device);
+    embree.traced = commit(embree.device, embree.geometry, RTC_BUILD_QUALITY_HIGH);
+    embree.path = path;
+    return true;
+}
+
+RTCDevice new_device(const char* config) {
+    RTCDevice device = rtcNewDevice(config);
+    if (device) rtcSetDeviceErrorFunction(device, report_error, nullptr);
+    return device;
+}
+
+// Embree builds on its own thread pool. A device limited to one thread limits every
+// device of the process while it lives (the pool is shared), so the one-thread builds
+// get a device of their own that lives only as long as they run.
+void commit_scene(State& state, const BenchMesh& mesh, RTCBuildQuality quality, int threads) {
+    if (!use_mesh(state, mesh)) return;
+    RTCDevice device = threads == 1 ? new_device("threads=1") : embree.device;
+    if (!device) return state.SkipWithError("no Embree device");
+    RTCGeometry geometry = threads == 1 ? make_geometry(device) : embree.geometry;
+    const double prims = static_cast<double>(scene.primitives.size());
+    double total_ms = 0;
+    for (auto _ : state) {
+        RTCScene s = rtcNewScene(device);
+        rtcSetSceneBuildQuality(s, quality);
+        rtcAttachGeometry(s, geometry);
+        const BenchClock::time_point start = BenchClock::now();
+        rtcCommitScene(s);
+        const double seconds = seconds_since(start);
+        state.SetIterationTime(seconds);
+        total_ms += seconds * 1e3;
+        rtcReleaseScene(s);
+    }
+    if (threads == 1) {
+        rtcReleaseGeometry(geometry);
+        rtcReleaseDevice(device);
+    }
+    count_ms(state, total_ms);
+    count_rate(state, "Mprims_per_s", prims * 1e-6);
+}
+
+RTCRay embree_ray(Vec3 origin, Vec3 unit_dir, float tnear, float tfar) {
+    RTCRay r;
+    r.org_x = origin.x, r.org_y = origin.y, r.org_z = origin.z;
+    r.dir_x = unit_dir.x, r.dir_y = unit_dir.y, r.dir_z = unit_dir.z;
+    r.tnear = tnear;
+    r.tfar = tfar;
+    r.time = 0;
+    r.mask = ~0u;
+    r.id = 0;
+    r.flags = 0;
+    return r;
+}
+
+long trace_primary(RTCScene s, int side) {
+    long hits = 0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : hits)
+    for (int y = 0; y < side; ++y) {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        for (int x = 0; x < side; ++x) {
+            const Ray ray = primary_ray(x, y);
+            RTCRayHit rh;
+            rh.ray = embree_ray(ray.origin, ray.dir, 0, INFINITY);
+            rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+            rh.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+            rtcIntersect1(s, &context, &rh);
+            hits += rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+        }
+    }
+    return hits;
+}
+
+void primary_rays(State& state, const BenchMesh& mesh, int side, int threads) {
+    if (!use_mesh(state, mesh)) return;
+    set_frame(side);
+    omp_set_num_threads(threads);
+    long hits = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(hits = trace_primary(embree.traced, side));
+    const double rays = static_cast<double>(side) * side;
+    count_rate(state, "rays_per_s", rays);
+    state.counters["hit_frac"] = static_cast<double>(hits) / rays;
+}
+
+// The triangle test's own minimum distance in orvex; shadow rays start on the surface.
+constexpr float kShadowNear = 1e-9f;
+
+long trace_shadows(RTCScene s, const PrimaryHits& hits, int side, Vec3 light) {
+    long occluded = 0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : occluded)
+    for (int y = 0; y < side; ++y) {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        for (int x = 0; x < side; ++x) {
+            const size_t i = static_cast<size_t>(y) * side + x;
+            if (!hits.hit[i]) continue;
+            const Vec3 d = light - hits.point[i];
+            RTCRay ray = embree_ray(hits.point[i], normalized(d), kShadowNear, length(d));
+            rtcOccluded1(s, &context, &ray);
+            occluded += ray.tfar < 0;  // Embree marks an occluded ray with tfar = -inf
+        }
+    }
+    return occluded;
+}
+
+void shadow_rays(State& state, const BenchMesh& mesh, int side, int threads) {
+    if (!use_mesh(state, mesh)) return;
+    set_frame(side);
+    const PrimaryHits hits = find_primary_hits(side);
+    const Vec3 light = shadow_light();
+    omp_set_num_threads(threads);
+    long occluded = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(occluded = trace_shadows(embree.traced, hits, side, light));
+    count_rate(state, "rays_per_s", static_cast<double>(hits.count));
+    state.counters["occluded_frac"] = hits.count ? static_cast<double>(occluded) / hits.count : 0;
+}
+
+void register_figures() {
+    const std::vector<int> threads = bench_thread_counts();
+    for (const BenchMesh& mesh : kBenchMeshes) {
+        for (auto [figure, quality] : {std::pair{"build_medium", RTC_BUILD_QUALITY_MEDIUM},
+                                       std::pair{"build_high", RTC_BUILD_QUALITY_HIGH}})
+            for (int t : threads)
+                benchmark::RegisterBenchmark(figure_name(figure, {mesh.label}, t).c_str(), commit_scene, mesh,
+                                             quality, t)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kMillisecond);
+        for (int side : kBenchSides) {
+            const std::string res = std::to_string(side);
+            for (int t : threads)
+                benchmark::RegisterBenchmark(figure_name("primary", {mesh.label, res}, t).c_str(), primary_rays,
+                                             mesh, side, t)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+            for (int t : threads)
+                benchmark::RegisterBenchmark(figure_name("shadow", {mesh.label, res}, t).c_str(), shadow_rays,
+                                             mesh, side, t)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench_start(argc, argv);
+    embree.device = new_device(nullptr);
+    if (!embree.device) {
+        std::fprintf(stderr, "embree_bench: cannot create an Embree device (error %i)\n", rtcGetDeviceError(nullptr));
+        return 1;
+    }
+    register_figures();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    release_embree_mesh();
+    rtcReleaseDevice(embree.device);
+    release_bench_scene();
+    return 0;
+}

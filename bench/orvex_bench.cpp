@@ -1,0 +1,188 @@
+// orvex_bench: how fast orvex builds its StackBVH, traces primary and shadow rays, reads
+// OBJ files and renders a frame with the normal engine, as Google Benchmark figures.
+//
+//   orvex_bench [--mesh_dir=PATH] [--r1=PATH] [Google Benchmark flags]
+//
+// The meshes come from make_mesh (bench/run.sh writes them); each is loaded with
+// load_scene, so the real reader, assembly, set-up and default camera run.
+#include <omp.h>
+#include <sys/stat.h>
+
+#include <iterator>
+
+#include "bench_counters.h"
+#include "bench_scene.h"
+#include "engines/normal_engine.h"
+#include "geometry/stack_bvh.h"
+#include "scene_io/obj_reader.h"
+#include "shading/trace.h"
+
+namespace {
+
+using benchmark::State;
+
+bool use_mesh(State& state, const BenchMesh& mesh) {
+    if (use_scene(mesh_path(mesh))) return true;
+    state.SkipWithError("mesh missing or unreadable");
+    return false;
+}
+
+void build_tree(State& state, const BenchMesh& mesh, int threads) {
+    if (!use_mesh(state, mesh)) return;
+    omp_set_num_threads(threads);
+    const double prims = static_cast<double>(scene.primitives.size());
+    double total_ms = 0;
+    QuietStdout quiet;
+    for (auto _ : state) {
+        auto* bvh = new StackBVH();
+        const BenchClock::time_point start = BenchClock::now();
+        bvh->build(scene.primitives);
+        const double seconds = seconds_since(start);
+        state.SetIterationTime(seconds);
+        total_ms += seconds * 1e3;
+        delete bvh;
+    }
+    count_ms(state, total_ms);
+    count_rate(state, "Mprims_per_s", prims * 1e-6);
+}
+
+// Rows handed out one at a time, as the normal engine does.
+long trace_primary(const StackBVH& bvh, int side) {
+    long hits = 0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : hits)
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const Ray ray = primary_ray(x, y);
+            HitRecord hit;
+            hits += bvh.closest_hit(ray, hit);
+        }
+    }
+    return hits;
+}
+
+void primary_rays(State& state, const BenchMesh& mesh, int side, int threads) {
+    if (!use_mesh(state, mesh)) return;
+    set_frame(side);
+    omp_set_num_threads(threads);
+    long hits = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(hits = trace_primary(*scene.accelerator, side));
+    const double rays = static_cast<double>(side) * side;
+    count_rate(state, "rays_per_s", rays);
+    state.counters["hit_frac"] = static_cast<double>(hits) / rays;
+}
+
+long trace_shadows(const PrimaryHits& hits, int side, Vec3 light) {
+    long occluded = 0;
+#pragma omp parallel for schedule(dynamic, 1) reduction(+ : occluded)
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const size_t i = static_cast<size_t>(y) * side + x;
+            if (!hits.hit[i]) continue;
+            const Vec3 d = light - hits.point[i];
+            occluded += is_occluded(hits.point[i], d, length(d));
+        }
+    }
+    return occluded;
+}
+
+void shadow_rays(State& state, const BenchMesh& mesh, int side, int threads) {
+    if (!use_mesh(state, mesh)) return;
+    set_frame(side);
+    const PrimaryHits hits = find_primary_hits(side);
+    const Vec3 light = shadow_light();
+    omp_set_num_threads(threads);
+    long occluded = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(occluded = trace_shadows(hits, side, light));
+    count_rate(state, "rays_per_s", static_cast<double>(hits.count));
+    state.counters["occluded_frac"] = hits.count ? static_cast<double>(occluded) / hits.count : 0;
+}
+
+// The OBJ reader alone (load_model), without assembly or set-up.
+void obj_read(State& state, const BenchMesh& mesh) {
+    const std::string path = mesh_path(mesh);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return state.SkipWithError("mesh missing");
+    QuietStdout quiet;
+    for (auto _ : state) {
+        ModelData data;
+        const BenchClock::time_point start = BenchClock::now();
+        const int ok = load_model(path.c_str(), data);
+        state.SetIterationTime(seconds_since(start));
+        if (!ok) return state.SkipWithError("mesh unreadable");
+    }
+    count_rate(state, "MB_per_s", static_cast<double>(st.st_size) * 1e-6);
+    state.counters["MB"] = static_cast<double>(st.st_size) * 1e-6;
+}
+
+// What a loaded mesh keeps resident: the readings before and after a load_scene that
+// starts from an empty scene.
+void resident_memory(State& state, const BenchMesh& mesh) {
+    release_bench_scene();
+    const size_t before = resident_bytes();
+    double load_seconds = 0;
+    for (auto _ : state) {
+        const BenchClock::time_point start = BenchClock::now();
+        if (!load_bench_scene(mesh_path(mesh))) return state.SkipWithError("mesh missing or unreadable");
+        load_seconds = seconds_since(start);
+    }
+    const double kept = static_cast<double>(resident_bytes()) - static_cast<double>(before);
+    state.counters["bytes_per_tri"] = kept / static_cast<double>(scene.primitives.size());
+    state.counters["load_ms"] = load_seconds * 1e3;
+}
+
+void r1_frame(State& state, int threads) {
+    if (!use_scene(r1_path())) return state.SkipWithError("r1 scene missing or unreadable");
+    omp_set_num_threads(threads);
+    NormalEngine engine;
+    for (auto _ : state) engine.render(scene);
+    count_rate(state, "fps", 1);
+}
+
+// Registered mesh by mesh, so that each mesh is loaded once.
+void register_figures() {
+    const std::vector<int> threads = bench_thread_counts();
+    for (const BenchMesh& mesh : kBenchMeshes) {
+        for (int t : threads)
+            benchmark::RegisterBenchmark(figure_name("build", {mesh.label}, t).c_str(), build_tree, mesh, t)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        for (int side : kBenchSides) {
+            const std::string res = std::to_string(side);
+            for (int t : threads)
+                benchmark::RegisterBenchmark(figure_name("primary", {mesh.label, res}, t).c_str(), primary_rays,
+                                             mesh, side, t)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+            for (int t : threads)
+                benchmark::RegisterBenchmark(figure_name("shadow", {mesh.label, res}, t).c_str(), shadow_rays,
+                                             mesh, side, t)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+        }
+    }
+    const BenchMesh& largest = kBenchMeshes[std::size(kBenchMeshes) - 1];
+    benchmark::RegisterBenchmark(figure_name("obj_read", {largest.label}).c_str(), obj_read, largest)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(figure_name("memory", {largest.label}).c_str(), resident_memory, largest)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    for (int t : threads)
+        benchmark::RegisterBenchmark(figure_name("r1", {}, t).c_str(), r1_frame, t)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bench_start(argc, argv);
+    register_figures();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    release_bench_scene();
+    return 0;
+}

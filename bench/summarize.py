@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Prints the benchmark table of one bench/run.sh run as Markdown.
+
+    summarize.py RESULTS_DIR THREADS
+
+RESULTS_DIR holds orvex_<round>.json and embree_<round>.json (Google Benchmark JSON) and
+pov_<threads>_<round>.txt (POV-Ray's trace time in seconds). Every figure is the median
+over the rounds; the ratio is orvex's median over the other's, and the target says which
+ratio (or value) the figure has to reach.
+"""
+import glob
+import json
+import os
+import re
+import statistics
+import sys
+
+# Suffixes Google Benchmark appends to a registered name.
+SUFFIX = re.compile(r"(/manual_time|/real_time|/iterations:\d+)+$")
+
+
+def read_rounds(results, program):
+    """{figure name: [one value dict per round]} from the program's JSON files."""
+    runs = {}
+    for path in sorted(glob.glob(os.path.join(results, program + "_*.json"))):
+        with open(path) as f:
+            try:
+                report = json.load(f)
+            except json.JSONDecodeError as e:
+                sys.exit(f"summarize.py: {path} is not Google Benchmark JSON: {e}")
+        for b in report.get("benchmarks", []):
+            if b.get("error_occurred") or b.get("run_type", "iteration") != "iteration":
+                continue
+            runs.setdefault(SUFFIX.sub("", b["name"]), []).append(b)
+    return runs
+
+
+def median(runs, name, key):
+    values = [b[key] for b in runs.get(name, []) if key in b]
+    return statistics.median(values) if values else None
+
+
+def pov_median(results, threads):
+    values = []
+    for path in glob.glob(os.path.join(results, f"pov_{threads}_*.txt")):
+        text = open(path).read().strip()
+        if text:
+            values.append(float(text) * 1e3)
+    return statistics.median(values) if values else None
+
+
+def fmt(value, scale=1.0):
+    if value is None:
+        return "-"
+    v = value * scale
+    return f"{v:.3g}" if abs(v) < 100 else f"{v:.0f}"
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+
+    def add(self, figure, orvex, other_name, other, target=None, meets=None, scale=1.0):
+        ratio = orvex / other if orvex is not None and other else None
+        verdict = "" if target is None else ("-" if ratio is None else ("met" if meets(ratio) else "NOT met"))
+        self.rows.append((figure, fmt(orvex, scale), other_name, fmt(other, scale), fmt(ratio),
+                          target or "", verdict))
+
+    def print(self):
+        head = ("figure", "orvex", "vs", "other", "orvex/other", "target", "met?")
+        print("| " + " | ".join(head) + " |")
+        print("|" + "---|" * len(head))
+        for row in self.rows:
+            print("| " + " | ".join(row) + " |")
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    results, all_threads = sys.argv[1], int(sys.argv[2])
+    orvex = read_rounds(results, "orvex")
+    embree = read_rounds(results, "embree")
+    table = Table()
+    at_least = lambda limit: (lambda r: r >= limit)
+    at_most = lambda limit: (lambda r: r <= limit)
+
+    for name in orvex:  # in the order the figures ran
+        parts = name.split("/")
+        figure = parts[0]
+        label = " ".join(parts[1:])
+        if figure == "build":
+            target = at_all = None
+            if parts[1] == "1M" and parts[-1] == f"threads:{all_threads}":
+                target, at_all = "<= 2", at_most(2.0)
+            ms = median(orvex, name, "ms")
+            table.add(f"build {label} (ms)", ms, "Embree high",
+                      median(embree, name.replace("build", "build_high", 1), "ms"), target, at_all)
+            table.add(f"build {label} (ms)", ms, "Embree medium",
+                      median(embree, name.replace("build", "build_medium", 1), "ms"))
+        elif figure in ("primary", "shadow"):
+            target = meets = None
+            if figure == "shadow" or (parts[1] in ("100k", "1M") and parts[2] == "1024"):
+                target, meets = ">= 0.5", at_least(0.5)
+            table.add(f"{figure} {label} (Mrays/s)", median(orvex, name, "rays_per_s"), "Embree",
+                      median(embree, name, "rays_per_s"), target, meets, scale=1e-6)
+        elif figure == "obj_read":
+            mbs = median(orvex, name, "MB_per_s")
+            table.add(f"OBJ read {label} (MB/s; target >= 100)", mbs, "100 MB/s", 100.0, ">= 1", at_least(1.0))
+        elif figure == "memory":
+            table.add(f"resident memory {label} (bytes/triangle)", median(orvex, name, "bytes_per_tri"), "", None)
+            table.add(f"load_scene {label} (ms)", median(orvex, name, "load_ms"), "", None)
+        elif figure == "r1":
+            threads = int(parts[1].split(":")[1])
+            ms = median(orvex, name, "real_time")
+            table.add(f"r1 frame {label} (ms)", ms, "POV-Ray trace", pov_median(results, threads),
+                      "<= 0.1", at_most(0.1))
+            if threads == all_threads:
+                table.add(f"r1 frames per second {label}", 1e3 / ms if ms else None, "100 fps", 100.0,
+                          ">= 1", at_least(1.0))
+    table.print()
+
+
+if __name__ == "__main__":
+    main()
