@@ -21,7 +21,7 @@ void report_line(const char* path, int32_t line, const char* format, ...) {
     va_end(args);
 }
 
-int read_number_words(SplitCursor& words, const char* delimiters, float* out, int n) {
+int read_number_words(SplitCursor& words, const Delimiters& delimiters, float* out, int n) {
     int found = 0;
     for (; found < n; ++found) {
         const char* word = split_next(delimiters, words);

@@ -7,7 +7,7 @@
 #include "scene_io/text_file.h"
 
 // Splits OBJ words and the first word of MTL lines: no LF or CR sticks to them.
-inline constexpr const char* kModelDelimiters = " \t\n\r";
+inline constexpr Delimiters kModelDelimiters{" \t\n\r"};
 
 // Reads a file line by line into a 500-character buffer, counting lines from 1. A line
 // longer than 499 characters arrives in pieces, each counted and read as a line of its
@@ -40,4 +40,4 @@ void report_line(const char* path, int32_t line, const char* format, ...)
 
 // Reads up to n number words into out; those the line does not give are 0. Returns
 // how many it found.
-int read_number_words(SplitCursor& words, const char* delimiters, float* out, int n);
+int read_number_words(SplitCursor& words, const Delimiters& delimiters, float* out, int n);

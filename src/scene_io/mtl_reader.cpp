@@ -8,7 +8,7 @@
 namespace {
 
 // Values are split at blanks only: a line feed stays on the last word.
-constexpr const char* kValueDelimiters = " \t";
+constexpr Delimiters kValueDelimiters{" \t"};
 
 struct MtlLine {
     ModelLines& lines;

@@ -12,15 +12,16 @@ struct NamedList {
     explicit NamedList(int32_t initial_capacity = 10, bool may_grow = true)
         : capacity(initial_capacity), growable(may_grow) {
         items.reserve(capacity);
-        names.reserve(capacity);
     }
 
     int32_t count() const { return static_cast<int32_t>(items.size()); }
 
     int32_t capacity;
     bool growable;
-    std::vector<T*> items;                         // entries 0 .. count - 1
-    std::vector<std::optional<std::string>> names;  // each entry's own name, if it has one
+    std::vector<T*> items;  // entries 0 .. count - 1
+    // Each entry's own name, if it has one, up to the last entry that has one: the long
+    // lists of unnamed records spend nothing on names.
+    std::vector<std::optional<std::string>> names;
 };
 
 // Doubles the capacity; every entry keeps its index.
@@ -28,7 +29,6 @@ template <typename T>
 void named_list_grow(NamedList<T>& list) {
     list.capacity = list.capacity > 0 ? list.capacity * 2 : 1;
     list.items.reserve(list.capacity);
-    list.names.reserve(list.capacity);
 }
 
 // Appends the item under a copy of name (or none); returns its index, or -1 when the
@@ -39,9 +39,13 @@ int32_t named_list_add(NamedList<T>& list, T* item, const char* name = nullptr) 
         if (!list.growable) return -1;
         named_list_grow(list);
     }
+    const int32_t index = list.count();
     list.items.push_back(item);
-    list.names.push_back(name ? std::optional<std::string>(name) : std::nullopt);
-    return list.count() - 1;
+    if (name) {
+        list.names.resize(index);
+        list.names.emplace_back(name);
+    }
+    return index;
 }
 
 // Index of the first entry whose name begins with word, or -1. Entries without a name
@@ -49,7 +53,7 @@ int32_t named_list_add(NamedList<T>& list, T* item, const char* name = nullptr) 
 template <typename T>
 int32_t named_list_find(const NamedList<T>& list, const char* word) {
     size_t n = std::strlen(word);
-    for (int32_t i = 0; i < list.count(); ++i) {
+    for (int32_t i = 0; i < static_cast<int32_t>(list.names.size()); ++i) {
         const auto& name = list.names[i];
         if (name && name->compare(0, n, word) == 0) return i;
     }

@@ -8,15 +8,8 @@
 #include "scene_io/model_lines.h"
 #include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
-#include "scene_io/words.h"
 
 namespace {
-
-template <typename T>
-void free_records(std::vector<T*>& records) {
-    for (T* r : records) delete r;
-    records.clear();
-}
 
 // The state of one read: where it is, for messages, and the current material.
 struct ObjRead {
@@ -51,7 +44,7 @@ void read_vec3(ObjRead& r, NamedList<Vec3>& list) {
     float v[3];
     if (read_number_words(r.words, kModelDelimiters, v, 3) < 3)
         report_line(r.lines.path, r.lines.number, "%s needs 3 numbers; the missing read 0\n", r.record);
-    named_list_add(list, new Vec3{v[0], v[1], v[2]});
+    named_list_add(list, r.lists.records.make<Vec3>(v[0], v[1], v[2]));
 }
 
 void read_vertex(ObjRead& r) { read_vec3(r, r.lists.vertices); }
@@ -61,14 +54,14 @@ void read_tex_coord(ObjRead& r) {
     float v[2];
     if (read_number_words(r.words, kModelDelimiters, v, 2) < 2)
         report_line(r.lines.path, r.lines.number, "vt needs 2 numbers; the missing read 0\n");
-    named_list_add(r.lists.tex_coords, new TexCoord{v[0], v[1]});
+    named_list_add(r.lists.tex_coords, r.lists.records.make<TexCoord>(v[0], v[1]));
 }
 
 void read_face(ObjRead& r) {
     int32_t v[kMaxCorners], t[kMaxCorners], n[kMaxCorners];
     int given = read_index_words(r.words, v, t, n);
     r.report_count(given, 0, kMaxCorners);
-    auto* face = new ObjFace();
+    auto* face = r.lists.records.make<ObjFace>();
     face->corner_count = std::min(given, kMaxCorners);
     for (int i = 0; i < face->corner_count; ++i) {
         face->vertex[i] = r.index(v[i], r.lists.vertices.count(), "vertex", true);
@@ -84,7 +77,7 @@ void read_sphere_record(ObjRead& r, NamedList<ObjSphere>& list) {
     int32_t first[kMaxCorners], second[kMaxCorners];
     int given = read_index_words(r.words, first, second, nullptr);
     r.report_count(given, 2, kMaxCorners);
-    auto* sphere = new ObjSphere();
+    auto* sphere = r.lists.records.make<ObjSphere>();
     int32_t vertices = r.lists.vertices.count(), normals = r.lists.normals.count();
     if (given > 0) sphere->centre = r.index(first[0], vertices, "vertex", true);
     if (given > 1) sphere->normal_a = r.index(first[1], normals, "normal", true);
@@ -102,7 +95,7 @@ void read_plane(ObjRead& r) { read_sphere_record(r, r.lists.planes); }
 void read_point(ObjRead&) {}
 
 void read_point_light(ObjRead& r) {
-    auto* light = new ObjPointLight();
+    auto* light = r.lists.records.make<ObjPointLight>();
     if (const char* word = split_next(kModelDelimiters, r.words))
         light->vertex = r.index(read_decimal_int(word), r.lists.vertices.count(), "vertex", true);
     else
@@ -115,7 +108,7 @@ void read_disc_light(ObjRead& r) {
     int32_t first[kMaxCorners];
     int given = read_index_words(r.words, first, nullptr, nullptr);
     r.report_count(given, 2, 2);
-    auto* light = new ObjDiscLight();
+    auto* light = r.lists.records.make<ObjDiscLight>();
     if (given > 0) light->vertex = r.index(first[0], r.lists.vertices.count(), "vertex", true);
     if (given > 1) light->normal = r.index(first[1], r.lists.normals.count(), "normal", true);
     light->material = r.material;
@@ -126,7 +119,7 @@ void read_quad_light(ObjRead& r) {
     int32_t first[kMaxCorners];
     int given = read_index_words(r.words, first, nullptr, nullptr);
     r.report_count(given, 0, kMaxCorners);
-    auto* light = new ObjQuadLight();
+    auto* light = r.lists.records.make<ObjQuadLight>();
     std::fill(std::begin(light->vertex), std::end(light->vertex), -1);
     for (int i = 0; i < std::min(given, kMaxCorners); ++i)
         light->vertex[i] = r.index(first[i], r.lists.vertices.count(), "vertex", true);
@@ -139,11 +132,10 @@ void read_camera(ObjRead& r) {
     int32_t first[kMaxCorners];
     int given = read_index_words(r.words, first, nullptr, nullptr);
     r.report_count(given, 3, 3);
-    auto* camera = new ObjCamera();
+    auto* camera = r.lists.records.make<ObjCamera>();
     if (given > 0) camera->position = r.index(first[0], r.lists.vertices.count(), "vertex", true);
     if (given > 1) camera->look_at = r.index(first[1], r.lists.vertices.count(), "vertex", true);
     if (given > 2) camera->up = r.index(first[2], r.lists.normals.count(), "normal", true);
-    delete r.lists.camera;
     r.lists.camera = camera;
 }
 
@@ -181,13 +173,28 @@ constexpr ObjRecord kRecords[] = {
     {"mtllib", read_library},
 };
 
+// As find_word, but compared in line: the words are short, and this runs for every
+// line of the file.
+const ObjRecord* find_record(const char* word) {
+    for (const ObjRecord& e : kRecords) {
+        const char *a = e.word, *b = word;
+        while (*a && *a == *b) ++a, ++b;
+        if (*a == *b) return &e;
+    }
+    return nullptr;
+}
+
 // The parts of one index word; a part the word does not give is 0.
 void split_index_word(const char* word, int32_t& first, int32_t& second, int32_t& third) {
-    first = read_decimal_int(word);
+    const char* slash;
+    first = read_decimal_int(word, &slash);
     second = third = 0;
-    if (const char* both = std::strstr(word, "//")) {
+    while (*slash && *slash != '/') ++slash;  // the number holds none; mostly at the end already
+    if (!*slash) return;
+    // A "//" anywhere in the word wins over the single slashes before it.
+    if (const char* both = std::strstr(slash, "//")) {
         third = read_decimal_int(both + 2);
-    } else if (const char* slash = std::strchr(word, '/')) {
+    } else {
         second = read_decimal_int(slash + 1);
         if (const char* next = std::strchr(slash + 1, '/')) third = read_decimal_int(next + 1);
     }
@@ -195,19 +202,7 @@ void split_index_word(const char* word, int32_t& first, int32_t& second, int32_t
 
 }  // namespace
 
-ModelLists::~ModelLists() {
-    free_records(vertices.items);
-    free_records(normals.items);
-    free_records(tex_coords.items);
-    free_records(faces.items);
-    free_records(spheres.items);
-    free_records(planes.items);
-    free_records(point_lights.items);
-    free_records(quad_lights.items);
-    free_records(disc_lights.items);
-    free_materials(materials);
-    delete camera;
-}
+ModelLists::~ModelLists() { free_materials(materials); }
 
 ModelData::~ModelData() { free_model(*this); }
 
@@ -256,7 +251,7 @@ int read_obj_file(const char* path, ModelLists& lists) {
         r.words = lines.words();
         const char* word = split_next(kModelDelimiters, r.words);
         if (!word || word[0] == '#') continue;
-        const ObjRecord* record = find_word(kRecords, word);
+        const ObjRecord* record = find_record(word);
         if (!record) {
             // The split has cut the line after the word.
             std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", word, lines.number, lines.text);
@@ -284,20 +279,22 @@ int load_model(const char* path, ModelData& data) {
     data.disc_lights.swap(lists.disc_lights.items);
     data.materials.swap(lists.materials.items);
     data.camera = std::exchange(lists.camera, nullptr);
+    data.records = std::move(lists.records);
     return 1;
 }
 
 void free_model(ModelData& data) {
-    free_records(data.vertices);
-    free_records(data.normals);
-    free_records(data.tex_coords);
-    free_records(data.faces);
-    free_records(data.spheres);
-    free_records(data.planes);
-    free_records(data.point_lights);
-    free_records(data.quad_lights);
-    free_records(data.disc_lights);
-    free_records(data.materials);
-    delete data.camera;
+    data.vertices.clear();
+    data.normals.clear();
+    data.tex_coords.clear();
+    data.faces.clear();
+    data.spheres.clear();
+    data.planes.clear();
+    data.point_lights.clear();
+    data.quad_lights.clear();
+    data.disc_lights.clear();
+    for (Material* m : data.materials) delete m;
+    data.materials.clear();
     data.camera = nullptr;
+    data.records.release();
 }

@@ -8,6 +8,7 @@
 #include "core/vec3.h"
 #include "scene_io/mtl_reader.h"
 #include "scene_io/named_list.h"
+#include "scene_io/record_arena.h"
 
 struct SplitCursor;
 
@@ -56,7 +57,8 @@ struct ObjCamera {
     int32_t up = -1;        // normal
 };
 
-// The reader's working lists. They own their records until load_model moves them out.
+// The reader's working lists. Their records, and the camera record, live in records
+// until load_model moves them out; the materials are owned one by one.
 struct ModelLists {
     ModelLists() = default;
     ModelLists(const ModelLists&) = delete;
@@ -73,6 +75,7 @@ struct ModelLists {
     NamedList<ObjDiscLight> disc_lights;
     NamedList<Material> materials;
     ObjCamera* camera = nullptr;
+    RecordArena records;
 };
 
 // What load_model gives: the records of each list and the camera record, if any.
@@ -92,6 +95,7 @@ struct ModelData {
     std::vector<ObjDiscLight*> disc_lights;
     std::vector<Material*> materials;
     ObjCamera* camera = nullptr;
+    RecordArena records;  // where every record but the materials lives
 };
 
 struct PathParts {

@@ -1,50 +1,80 @@
 #include "scene_io/text_file.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
 #include "core/debug_log.h"
 
-int TextReader::get() {
-    if (has_next) {
-        has_next = false;
-        return next;
+TextReader::TextReader(std::FILE* f) : file(f), block(kBlock) {}
+
+size_t TextReader::fill(size_t n) {
+    assert(n <= kBlock / 2);
+    while (end - begin < n && !at_end) {
+        // Move what is left, with a waiting CR, to the front and read behind it.
+        std::memmove(block.data(), block.data() + begin, read_end - begin);
+        end -= begin;
+        read_end -= begin;
+        begin = 0;
+        size_t got = std::fread(block.data() + read_end, 1, kBlock - read_end, file);
+        if (got == 0) {
+            at_end = true;
+            end = read_end;  // a CR that waited is a lone one
+            break;
+        }
+        read_end += got;
+        fold_line_ends();
     }
-    int c = std::getc(file);
-    if (c == '\r') {
-        int d = std::getc(file);
-        if (d == '\n') return '\n';
-        if (d != EOF) std::ungetc(d, file);
-    }
-    return c;
+    return end - begin;
 }
 
-int TextReader::peek() {
-    if (!has_next) {
-        next = get();
-        has_next = true;
+void TextReader::take(size_t n) {
+    assert(n <= end - begin);
+    begin += n;
+}
+
+void TextReader::fold_line_ends() {
+    char* out = block.data() + end;
+    const char* in = out;
+    const char* stop = block.data() + read_end;
+    while (in < stop) {
+        const auto* cr = static_cast<const char*>(std::memchr(in, '\r', stop - in));
+        const char* run_end = cr ? cr : stop;
+        std::memmove(out, in, run_end - in);
+        out += run_end - in;
+        in = run_end;
+        if (!cr) break;
+        if (cr + 1 == stop) {
+            // Whether it pairs with an LF shows only with the next read.
+            *out = '\r';
+            end = out - block.data();
+            read_end = end + 1;
+            return;
+        }
+        *out++ = cr[1] == '\n' ? '\n' : '\r';
+        in = cr[1] == '\n' ? cr + 2 : cr + 1;
     }
-    return next;
+    end = read_end = out - block.data();
 }
 
 size_t read_text_line(TextReader& reader, char* buf, size_t size, bool& cut) {
     assert(size >= 2);
-    size_t n = 0;
-    cut = false;
-    while (n + 1 < size) {
-        int c = reader.get();
-        if (c == EOF) break;
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n') break;
-    }
+    const size_t available = reader.fill(size);
+    const char* text = reader.data();
+    const size_t room = std::min(available, size - 1);
+    const auto* lf = static_cast<const char*>(std::memchr(text, '\n', room));
+    const size_t n = lf ? lf - text + 1 : room;
+    std::memcpy(buf, text, n);
     buf[n] = '\0';
-    if (n + 1 == size && buf[n - 1] != '\n') {
-        int c = reader.peek();
-        if (c == '\n')
-            reader.get();  // the line ended right at the buffer's end
+    cut = false;
+    size_t taken = n;
+    if (!lf && n == size - 1 && available > n) {
+        if (text[n] == '\n')
+            ++taken;  // the line ended right at the buffer's end
         else
-            cut = c != EOF;
+            cut = true;
     }
+    reader.take(taken);
     return n;
 }
 
@@ -61,7 +91,8 @@ int load_text_file(const char* path, std::vector<char>& text) {
         std::rewind(f);
     }
     TextReader reader(f);
-    for (int c; (c = reader.get()) != EOF;) text.push_back(static_cast<char>(c));
+    for (size_t n; (n = reader.fill(TextReader::kBlock / 2)) > 0; reader.take(n))
+        text.insert(text.end(), reader.data(), reader.data() + n);
     text.push_back('\0');
     std::fclose(f);
     return 1;
@@ -75,18 +106,10 @@ void split_start(SplitCursor& cursor, char* text, size_t length) {
     cursor.piece_line = 0;
 }
 
-namespace {
-
-bool is_delimiter(char c, const char* delimiters) {
-    return c != '\0' && std::strchr(delimiters, c) != nullptr;
-}
-
-}  // namespace
-
-char* split_next(const char* delimiters, SplitCursor& cursor) {
+char* split_next(const Delimiters& delimiters, SplitCursor& cursor) {
     char* p = cursor.next;
     if (!p) return nullptr;
-    for (; p < cursor.end && is_delimiter(*p, delimiters); ++p)
+    for (; p < cursor.end && delimiters(*p); ++p)
         if (*p == '\n') ++cursor.line;
     if (p == cursor.end) {
         cursor.next = nullptr;
@@ -94,7 +117,7 @@ char* split_next(const char* delimiters, SplitCursor& cursor) {
     }
     char* piece = p;
     cursor.piece_line = cursor.line;
-    while (p < cursor.end && !is_delimiter(*p, delimiters)) ++p;
+    while (p < cursor.end && !delimiters(*p)) ++p;
     if (p == cursor.end) {
         cursor.next = nullptr;
     } else {

@@ -6,17 +6,27 @@
 #include <cstdio>
 #include <vector>
 
-// Character by character with one character of lookahead.
+// Reads a file in large blocks, CR LF pairs folded into LF as they arrive; a lone CR
+// stays. The characters not yet taken lie at data().
 class TextReader {
 public:
-    explicit TextReader(std::FILE* f) : file(f) {}
-    int get();  // the next character, or EOF
-    int peek();
+    explicit TextReader(std::FILE* f);
+    // Makes at least n characters available (fewer only at the end of the file) and
+    // returns how many there are. n is at most kBlock / 2.
+    size_t fill(size_t n);
+    const char* data() const { return block.data() + begin; }
+    void take(size_t n);  // drops the first n available characters
+
+    static constexpr size_t kBlock = 64 * 1024;
 
 private:
+    void fold_line_ends();  // folds block[end, read_end) in place
+
     std::FILE* file;
-    int next = EOF;
-    bool has_next = false;
+    std::vector<char> block;
+    size_t begin = 0, end = 0;  // the available characters: block[begin, end)
+    size_t read_end = 0;        // a CR at block[end] waits for the next character
+    bool at_end = false;
 };
 
 // Reads one line into buf: at most size - 1 characters, the line's LF kept when it
@@ -38,9 +48,20 @@ struct SplitCursor {
     int32_t piece_line = 0;  // line on which the last piece began
 };
 
+// The characters a text is split at, as a table. NUL is never one of them. Hot paths
+// keep a constant set; a string given in its place builds the table at each call.
+struct Delimiters {
+    constexpr Delimiters(const char* chars) : is{} {
+        for (; *chars; ++chars) is[static_cast<unsigned char>(*chars)] = true;
+    }
+    bool operator()(char c) const { return is[static_cast<unsigned char>(c)]; }
+
+    bool is[256];
+};
+
 // Starts cutting text[0, length); text[length] must be the terminating zero.
 void split_start(SplitCursor& cursor, char* text, size_t length);
 
 // Skips delimiters, then returns the piece up to the next delimiter, which is
 // overwritten with a zero; the cursor moves past it. Null at the end of the text.
-char* split_next(const char* delimiters, SplitCursor& cursor);
+char* split_next(const Delimiters& delimiters, SplitCursor& cursor);

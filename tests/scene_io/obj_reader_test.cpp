@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "scene_io/text_file.h"
 #include "scene_io_fixture.h"
 
 namespace {
@@ -160,6 +161,41 @@ TEST_F(ObjReader, LongLinesArriveInPieces) {
     EXPECT_EQ(*model.vertices[1], (Vec3{4, 5, 6}));
     EXPECT_EQ(err, path + ":1: line longer than 499 characters; the rest is read as the next line\n");
     EXPECT_NE(out.find("at line 4"), std::string::npos);  // the piece counted as a line
+}
+
+// The file is read in blocks; lines, pieces and CR LF pairs run across their ends.
+TEST_F(ObjReader, LinesAcrossBlockEnds) {
+    const std::string full = "v 4 5 6" + std::string(492, ' ');  // 499 characters
+    for (int shift : {-1, 0, 1}) {
+        // The CR after the full line is the last character of the first block, or next to it.
+        const size_t full_at = TextReader::kBlock - 1 + shift - full.size();
+        std::string text;
+        int lines = 0;
+        for (; text.size() + 10 <= full_at; ++lines) text += "v 1 2 3\n";
+        text += "#" + std::string(full_at - text.size() - 2, '-') + "\n";
+        ASSERT_EQ(text.size(), full_at);
+        const int vertices = lines;
+        lines += 1;
+        text += full + "\r\n" + "v 7 8 9\r\n" + "v 1 1 1" + std::string(593, ' ') + "\r\n" + "bogus\r\n";
+        ASSERT_EQ(load(text), 1);
+        ASSERT_EQ(model.vertices.size(), static_cast<size_t>(vertices + 3)) << shift;
+        EXPECT_EQ(*model.vertices[vertices], (Vec3{4, 5, 6})) << shift;
+        EXPECT_EQ(*model.vertices[vertices + 1], (Vec3{7, 8, 9})) << shift;
+        EXPECT_EQ(err, path + ":" + std::to_string(lines + 3) +
+                           ": line longer than 499 characters; the rest is read as the next line\n")
+            << shift;
+        EXPECT_EQ(out, "Unknown command 'bogus' in scene code at line " + std::to_string(lines + 5) + ": \"bogus\".\n")
+            << shift;
+    }
+}
+
+// A NUL byte ends the word it is in; the rest of the line reads on.
+TEST_F(ObjReader, NulBytesEndTheirWord) {
+    using namespace std::string_literals;
+    ASSERT_EQ(load("v 1\0x 2 3\nbo\0gus 1\n"s), 1);
+    ASSERT_EQ(model.vertices.size(), 1u);
+    EXPECT_EQ(*model.vertices[0], (Vec3{1, 2, 3}));
+    EXPECT_EQ(out, "Unknown command 'bo' in scene code at line 2: \"bo\".\n");
 }
 
 TEST_F(ObjReader, CrLfReadsAsLf) {
