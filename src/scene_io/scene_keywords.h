@@ -4,14 +4,14 @@
 #include <cstdint>
 
 #include "core/vec3.h"
+#include "scene_io/text_file.h"
 #include "shading/shade_record.h"
 
 struct Scene;
-struct SplitCursor;
 
 // Block words and keyword values run across lines; `parse` takes the rest of a line.
-inline constexpr const char* kWordDelimiters = " \t\n";
-inline constexpr const char* kLineDelimiters = "\n";
+inline constexpr Delimiters kWordDelimiters{" \t\n"};
+inline constexpr Delimiters kLineDelimiters{"\n"};
 
 inline constexpr int kNameLength = 16;
 
