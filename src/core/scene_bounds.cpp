@@ -3,21 +3,23 @@
 #include "core/scene.h"
 #include "geometry/stack_bvh.h"
 
+namespace {
+
+bool has_bounds(const StackBVH* bvh) {
+    return bvh && bvh->bounds_min.x <= bvh->bounds_max.x && bvh->bounds_min.y <= bvh->bounds_max.y &&
+           bvh->bounds_min.z <= bvh->bounds_max.z;
+}
+
+constexpr Vec3 kUnitLo{-1, -1, -1}, kUnitHi{1, 1, 1};
+
+}  // namespace
+
 void scene_bounds(const Scene& s, Vec3& lo, Vec3& hi) {
-    const StackBVH* bvh = s.accelerator;
-    bool empty = !bvh || !(bvh->bounds_min.x <= bvh->bounds_max.x) ||
-                 !(bvh->bounds_min.y <= bvh->bounds_max.y) || !(bvh->bounds_min.z <= bvh->bounds_max.z);
-    if (empty) {
-        lo = {-1, -1, -1};
-        hi = {1, 1, 1};
-    } else {
-        lo = bvh->bounds_min;
-        hi = bvh->bounds_max;
-    }
+    const bool bounded = has_bounds(s.accelerator);
+    lo = bounded ? s.accelerator->bounds_min : kUnitLo;
+    hi = bounded ? s.accelerator->bounds_max : kUnitHi;
 }
 
 float scene_diagonal(const Scene& s) {
-    Vec3 lo, hi;
-    scene_bounds(s, lo, hi);
-    return length(hi - lo);
+    return has_bounds(s.accelerator) ? s.accelerator->diagonal() : length(kUnitHi - kUnitLo);
 }

@@ -5,10 +5,10 @@
 #include "core/camera.h"
 #include "core/debug_log.h"
 #include "core/scene.h"
+#include "core/scene_bounds.h"
 #include "frontend/frame_save.h"
 #include "frontend/sdl/console.h"
 #include "frontend/sdl/window.h"
-#include "geometry/stack_bvh.h"
 
 namespace {
 
@@ -67,7 +67,8 @@ int poll_events() {
 
 void handle_key(const SDL_KeyboardEvent& key) {
     assert(scene.accelerator && scene.camera);
-    float step = scene.accelerator->diagonal() * kStepPerDiagonal;
+    // A scene without bounded objects moves by the unit box's diagonal rather than not at all.
+    float step = scene_diagonal(scene) * kStepPerDiagonal;
     SDLKey sym = key.keysym.sym;
     if (sym == SDLK_ESCAPE) running = false;  // from the console too
     if (console_visible) {
