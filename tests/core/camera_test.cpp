@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/camera.h"
+#include <cmath>
+
 #include "core/debug_log.h"
+#include "core/scene_bounds.h"
 #include "core/scene.h"
 #include "geometry/sphere.h"
 #include "support/scene_fixture.h"
@@ -99,6 +102,20 @@ TEST_F(CameraTest, DefaultCameraWithoutBoundedObjectsStaysFinite) {
     default_camera(scene);
     EXPECT_TRUE(std::isfinite(cam().pos.x) && std::isfinite(cam().pos.y) && std::isfinite(cam().pos.z));
     EXPECT_FALSE(cam().pos == cam().lookat);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SceneBounds, UnitBoxWhenNothingIsBounded) {
+    reset_scene();
+    finish_scene();  // no primitives: the accelerator keeps the empty box
+    Vec3 lo, hi;
+    scene_bounds(scene, lo, hi);
+    EXPECT_EQ(lo, (Vec3{-1, -1, -1}));
+    EXPECT_EQ(hi, (Vec3{1, 1, 1}));
+    EXPECT_FLOAT_EQ(scene_diagonal(scene), std::sqrt(12.0f));
 }
 
 }  // namespace
