@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "core/camera.h"
 #include <cmath>
 
+#include "core/camera.h"
 #include "core/debug_log.h"
-#include "core/scene_bounds.h"
 #include "core/scene.h"
+#include "core/scene_bounds.h"
 #include "geometry/sphere.h"
 #include "support/scene_fixture.h"
 
