@@ -21,17 +21,21 @@
 #include "shading/shader_registry.h"
 
 void (*window_reopen_hook)() = nullptr;
+int64_t max_frame_pixels = 4096 * 4096;
 
 namespace {
 
-// Frame sizes beyond these would need gigabytes of pixel records.
+// Frame sides beyond this would need gigabytes of pixel records.
 constexpr int kMaxFrameSide = 8192;
-constexpr long kMaxFramePixels = 4096L * 4096L;
 
-// A scene file may load another (through a `parse` line); a file that loads itself
-// stops here instead of recursing without end.
+// A scene file may load another (through a `parse` line). Such loads nest at most
+// kMaxLoadDepth deep and number at most kMaxNestedLoads within one outermost load, so
+// a file that loads itself, once or on every line, ends instead of recursing or
+// multiplying its loads.
 constexpr int kMaxLoadDepth = 4;
-int load_depth = 0;
+constexpr int kMaxNestedLoads = 16;
+int load_depth = 0;    // loads in progress
+int nested_loads = 0;  // loads started from scene files since the outermost load began
 
 void copy_path(char* dst, const char* src) {
     std::snprintf(dst, kPathSize, "%s", src);
@@ -55,7 +59,7 @@ void release_lights() {
 void clamp_frame_size() {
     int w = std::clamp(scene.width, 0, kMaxFrameSide);
     int h = std::clamp(scene.height, 0, kMaxFrameSide);
-    if (static_cast<long>(w) * h > kMaxFramePixels) h = static_cast<int>(kMaxFramePixels / std::max(w, 1));
+    if (int64_t{w} * h > max_frame_pixels) h = static_cast<int>(max_frame_pixels / std::max(w, 1));
     if (w != scene.width || h != scene.height) {
         debug_log(5, "Warning- frame %ix%i is out of range, using %ix%i\n", scene.width, scene.height, w, h);
         scene.width = w;
@@ -114,13 +118,17 @@ void allocate_buffers() {
     scene.buffer_height = scene.height;
 }
 
+void rebuild_accelerator() {
+    delete scene.accelerator;
+    scene.accelerator = new StackBVH();
+    scene.accelerator->build(scene.primitives);
+}
+
 void setup_scene() {
     allocate_buffers();
     ensure_background();
     camera_update(*scene.camera);
-    delete scene.accelerator;
-    scene.accelerator = new StackBVH();
-    scene.accelerator->build(scene.primitives);
+    rebuild_accelerator();
     Vec3 lo = scene.accelerator->bounds_min, hi = scene.accelerator->bounds_max;
     debug_log(4, "Bounding dim: %.2f %.2f %.2f ... ", lo.x, lo.y, lo.z);
     debug_log(4, "%.2f %.2f %.2f\n", hi.x, hi.y, hi.z);
@@ -135,7 +143,9 @@ void setup_scene() {
     debug_log(3, "  name: %s, outname: %s\n", scene.name, scene.outname);
 }
 
-bool load_scene(const char* path) {
+namespace {
+
+bool read_and_set_up(const char* path) {
     copy_path(scene.name, path);
     release_lights();
     for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) image->clear();
@@ -174,6 +184,24 @@ bool load_scene(const char* path) {
     return ok;
 }
 
+}  // namespace
+
+bool load_scene(const char* path) {
+    if (load_depth >= kMaxLoadDepth) {
+        debug_log(5, "Warning- load of %s not run: scenes nested %i deep\n", path, load_depth);
+        return false;
+    }
+    if (load_depth > 0 && nested_loads >= kMaxNestedLoads) {
+        debug_log(5, "Warning- load of %s not run: %i nested loads already\n", path, nested_loads);
+        return false;
+    }
+    nested_loads = load_depth == 0 ? 0 : nested_loads + 1;
+    ++load_depth;
+    bool ok = read_and_set_up(path);
+    --load_depth;
+    return ok;
+}
+
 bool reload_scene(const char* path) {
     if (!is_readable_file(path)) {
         // Report it as the reader would, and keep the scene on screen as it is.
@@ -185,13 +213,7 @@ bool reload_scene(const char* path) {
             debug_log(5, "Error reading file: %s\n", path);
         return false;
     }
-    if (load_depth >= kMaxLoadDepth) {
-        debug_log(5, "Warning- load of %s not run: scenes nested %i deep\n", path, load_depth);
-        return false;
-    }
-    ++load_depth;
     bool ok = load_scene(path);
-    --load_depth;
     if (window_reopen_hook) window_reopen_hook();
     return ok;
 }

@@ -7,15 +7,23 @@
 const char* parse_args(int argc, char** argv);
 
 // Reads a scene into the global scene and sets it up. Returns whether the reader succeeded.
+// Loads started by the file being read nest at most 4 deep and 16 in all; one beyond that
+// is refused with a warning (false, the scene untouched).
 bool load_scene(const char* path);
 
 // As the `load` command runs it: a file that cannot be opened is reported with the
 // reader's message and leaves the scene as it was. Then the window is re-opened.
 bool reload_scene(const char* path);
 
+// The largest frame allocate_buffers makes; a larger one is cut down with a warning.
+// 4096 x 4096 at start; programs that load scenes by the thousand lower it.
+extern int64_t max_frame_pixels;
+
 void allocate_buffers();
 void ensure_background();
 void setup_scene();
+// A new StackBVH over scene.primitives replaces scene.accelerator.
+void rebuild_accelerator();
 
 // Called after the frame size or a scene changed, to re-open the window at the new
 // size. Null when there is no window.

@@ -12,7 +12,6 @@
 #include "frontend/command_tokens.h"
 #include "frontend/value_readers.h"
 #include "geometry/primitive.h"
-#include "geometry/stack_bvh.h"
 #include "shading/shader_registry.h"
 
 namespace {
@@ -73,12 +72,6 @@ void resize_frame() {
     allocate_buffers();
     camera_update(*scene.camera);
     if (window_reopen_hook) window_reopen_hook();
-}
-
-void rebuild_accelerator() {
-    delete scene.accelerator;
-    scene.accelerator = new StackBVH();
-    scene.accelerator->build(scene.primitives);
 }
 
 // Applies one key to a primitive; returns whether its geometry changed.

@@ -110,7 +110,7 @@ void follow_ray(ShadeRecord& child, Color& out) {
 }
 
 bool past_max_recurs(const ShadeRecord& rec) {
-    if (rec.depth <= scene.max_recurs) return false;
+    if (rec.depth <= scene.max_recurs && rec.depth <= kMaxRecursDepth) return false;
     debug_log(2, "}__FUNCTION__: max recurs\n");
     return true;
 }

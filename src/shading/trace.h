@@ -25,8 +25,12 @@ void make_child_record(ShadeRecord& child, const ShadeRecord& parent);
 // unchanged. The colour goes into out.
 void follow_ray(ShadeRecord& child, Color& out);
 
-// The recursion limit: true (after logging) when rec is deeper than max_recurs, in which
-// case the shader returns without touching its colour.
+// Secondary rays never go deeper than this, whatever max_recurs says: each level takes
+// stack, and a setting of thousands between two mirrors would overflow it.
+inline constexpr int32_t kMaxRecursDepth = 64;
+
+// The recursion limit: true (after logging) when rec is deeper than max_recurs (or than
+// kMaxRecursDepth), in which case the shader returns without touching its colour.
 bool past_max_recurs(const ShadeRecord& rec);
 
 // rec.normal := the primitive's normal at hit_point, normalised.

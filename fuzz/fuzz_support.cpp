@@ -1,0 +1,106 @@
+#include "fuzz_support.h"
+
+#include <omp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/camera.h"
+#include "core/debug_log.h"
+#include "core/frame_step.h"
+#include "core/scene.h"
+#include "core/scene_load.h"
+#include "engines/render_engine.h"
+#include "geometry/primitive.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+// Formats every message, so that its arguments are checked, and drops the text.
+void discard_sink(const char* format, va_list args) {
+    char text[5000];
+    std::vsnprintf(text, sizeof text, format, args);
+}
+
+int no_progress(Scene&) { return 0; }
+
+std::string working_folder;
+
+void remove_working_folder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(working_folder, ignored);
+}
+
+void quiet_program() {
+    log_sink = status_sink = discard_sink;
+    progress_hook = no_progress;
+    window_reopen_hook = nullptr;
+    debug_level = 3;
+}
+
+}  // namespace
+
+void fuzz_start_up() {
+    static bool started = false;
+    if (started) return;
+    started = true;
+    char folder[] = "/tmp/orvex_fuzz_XXXXXX";
+    if (!mkdtemp(folder) || chdir(folder) != 0) {
+        std::perror("orvex fuzz: no working folder");
+        std::abort();
+    }
+    working_folder = folder;
+    std::atexit(remove_working_folder);
+    start_up(1);
+    omp_set_num_threads(1);
+    max_frame_pixels = kFuzzFramePixels;
+    fixed_frame_ms = 40;
+    fuzz_reset_scene();
+}
+
+void fuzz_reset_scene() {
+    reset_scene();
+    quiet_program();
+}
+
+void fuzz_release_scene() {
+    reset_scene();
+    delete scene.background;
+    scene.background = nullptr;
+    delete scene.camera;
+    scene.camera = nullptr;
+    current_engine.reset();
+    for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) std::vector<uint8_t>().swap(*image);
+    std::vector<ShadeRecord>().swap(scene.pixel_records);
+    std::vector<ShadeRecord>().swap(scene.pixel_records_alt);
+    std::vector<PrimitiveBase*>().swap(scene.primitives);
+}
+
+void fuzz_write_file(const char* name, std::string_view bytes) {
+    std::FILE* f = std::fopen(name, "wb");
+    if (!f) {
+        std::perror(name);
+        std::abort();
+    }
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+void fuzz_render_small_frame() {
+    if (!current_engine) return;
+    scene.width = std::min(scene.width, 1);
+    scene.height = std::min(scene.height, 1);
+    scene.max_recurs = std::min(scene.max_recurs, 0);
+    quiet_program();
+    // The first empty slot ends the light list: the lights after the first two sit out.
+    PrimitiveBase* resting = scene.lights[kFuzzRenderLights];
+    scene.lights[kFuzzRenderLights] = nullptr;
+    frame_step();
+    scene.lights[kFuzzRenderLights] = resting;
+}
