@@ -29,8 +29,8 @@ struct TraversalRay {
 };
 
 // Slab test against a box stored as min.x, min.y, min.z, max.x, max.y, max.z, with the
-// ray's near/far indices. Accepts boxes that start before t_limit and do not lie wholly
-// behind the origin; an empty box (lower corner above upper) never passes.
+// ray's near/far indices: true when the ray meets the box in front of t_limit and not
+// wholly behind the origin. An empty box (lower corner above upper) never passes.
 inline bool box_test(const float* box, const TraversalRay& ray, float t_limit) {
     float tmin = (box[ray.slab[1]] - ray.origin.x) * ray.inv_dir.x;
     float tmax = (box[ray.slab[0]] - ray.origin.x) * ray.inv_dir.x;
@@ -57,6 +57,35 @@ uint32_t* deep_stack(size_t size) {
     return buffer.data();
 }
 
+// Walks the tree near child first and calls visit (leaf record) for every leaf whose box
+// the ray enters in front of hit.t; stops early when visit returns true.
+template <typename Visit>
+bool walk_tree(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray& ray, HitRecord& hit,
+               Visit visit) {
+    const TraversalRay r(ray);
+    uint32_t inline_stack[kInlineStackSize];
+    uint32_t* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack(max_depth);
+    int pending = 0;  // never more than the depth of the current node
+    uint32_t index = 0;
+    for (;;) {
+        const BVHNode& node = tree[index];
+        if (box_test(node_box(node), r, hit.t)) {
+            if (!node.is_leaf) {
+                // A ray running toward lower coordinates on the split axis meets the
+                // right (upper) child first.
+                const uint32_t near = r.sign[node.axis];
+                assert(pending < max_depth);
+                stack[pending++] = node.ptr + 1 - near;
+                index = node.ptr + near;
+                continue;
+            }
+            if (visit(leaves[node.ptr])) return true;
+        }
+        if (pending == 0) return false;
+        index = stack[--pending];
+    }
+}
+
 }  // namespace
 
 StackBVH::StackBVH() { std::printf("BVH node size: %i\n", static_cast<int>(sizeof(BVHNode))); }
@@ -74,37 +103,29 @@ bool StackBVH::closest_hit(const Ray& ray, HitRecord& hit) const {
     for (const PrimitiveBase* p : unbounded) {
         if (p->intersect(ray, hit)) found = p;
     }
-    if (!nodes.empty()) {
-        uint32_t inline_stack[kInlineStackSize];
-        uint32_t* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack(max_depth);
-        const TraversalRay local_ray(ray);
-        const BVHNode* tree = nodes.data();
-        PrimitiveBase* const* leaf_prims = prims.data();
-        uint32_t index = 0;
-        int pending = 0;  // never more than the depth of the current node
-        for (;;) {
-            const BVHNode& node = tree[index];
-            if (box_test(node_box(node), local_ray, hit.t)) {
-                if (!node.is_leaf) {
-                    // Near child first: a ray running toward lower coordinates meets the
-                    // right (upper) child first.
-                    const uint32_t near = local_ray.sign[node.axis];
-                    assert(pending < max_depth);
-                    stack[pending++] = node.ptr + 1 - near;
-                    index = node.ptr + near;
-                    continue;
-                }
-                const PrimitiveBase* p = leaf_prims[node.ptr];
-                if (p->intersect(ray, hit)) found = p;
-            }
-            if (pending == 0) break;
-            index = stack[--pending];
-        }
+    if (node_total > 0) {
+        walk_tree(nodes.data(), leaves.data(), max_depth, ray, hit, [&](const LeafRecord& leaf) {
+            if (leaf_intersect(leaf, ray, hit)) found = leaf.prim;
+            return false;
+        });
     }
     if (found == nullptr) return false;
     hit.prim = found;
     hit.point = ray.origin + ray.dir * hit.t;
     return true;
+}
+
+bool StackBVH::any_hit(const Ray& ray, float max_distance) const {
+    // The closest hit's search, stopped once its running distance, which only falls,
+    // is below max_distance. Culling boxes at max_distance instead would not be the
+    // same: a primitive's distance can round below its box's entry distance.
+    HitRecord hit;
+    for (const PrimitiveBase* p : unbounded) {
+        if (p->intersect(ray, hit) && max_distance > hit.t) return true;
+    }
+    return node_total > 0 && walk_tree(nodes.data(), leaves.data(), max_depth, ray, hit, [&](const LeafRecord& leaf) {
+               return leaf_intersect(leaf, ray, hit) && max_distance > hit.t;
+           });
 }
 
 bool StackBVH::hit_again(const Ray& ray, HitRecord& hit) const {

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "geometry/leaf_record.h"
 #include "geometry/primitive.h"
+#include "geometry/stack_bvh_storage.h"
 
 // 32 bytes: the two children of an inner node sit side by side, so one index serves both.
 struct alignas(16) BVHNode {
     Vec3 bounds_min{kEmptyBoxLimit, kEmptyBoxLimit, kEmptyBoxLimit};
     Vec3 bounds_max{-kEmptyBoxLimit, -kEmptyBoxLimit, -kEmptyBoxLimit};
-    // Leaf: index of its primitive in the accelerator's list. Inner node: index of the
-    // left child; the right child follows it.
+    // Leaf: index of its record in the accelerator's leaf records, which names its
+    // primitive. Inner node: index of the left child; the right child follows it.
     uint32_t ptr = 0;
     bool is_leaf = false;
     int8_t axis = 0;
@@ -26,6 +28,9 @@ public:
     virtual float diagonal() const = 0;
     virtual bool closest_hit(const Ray& ray, HitRecord& hit) const = 0;
     virtual bool hit_again(const Ray& ray, HitRecord& hit) const = 0;
+    // Whether closest_hit from 1e37 finds a hit nearer than max_distance (strictly),
+    // answered without always searching on to the nearest.
+    virtual bool any_hit(const Ray& ray, float max_distance) const = 0;
 };
 
 class StackBVH final : public Accelerator, public PrimitiveBase {
@@ -35,6 +40,7 @@ public:
     float diagonal() const override;
     bool closest_hit(const Ray& ray, HitRecord& hit) const override;
     bool hit_again(const Ray& ray, HitRecord& hit) const override;
+    bool any_hit(const Ray& ray, float max_distance) const override;
 
     // As a PrimitiveBase: the box of the scene bounds.
     Vec3 normal_at(Vec3 p) const override;
@@ -43,11 +49,14 @@ public:
 
     // Inspection for tests and statistics.
     int node_count() const { return node_total; }
-    const BVHNode* root() const { return nodes.empty() ? nullptr : &nodes[0]; }
+    const BVHNode* root() const { return nodes.data(); }
+    const PrimitiveBase* leaf_primitive(const BVHNode& leaf) const { return leaves[leaf.ptr].prim; }
     const std::vector<const PrimitiveBase*>& unbounded_prims() const { return unbounded; }
 
 private:
-    std::vector<BVHNode> nodes;
+    // 2n - 1 nodes in one block, placed so that each pair of children shares a cache line.
+    BlockArray<BVHNode> nodes;
+    BlockArray<LeafRecord> leaves;  // in leaf order, the order of the nodes' record ranges
     int32_t next_node = 0;
     int node_total = 0;
     int max_depth = 0;  // sizes the traversal stack

@@ -1,11 +1,16 @@
 // Building the StackBVH: one primitive per leaf, each split chosen by the surface area
 // heuristic over all three axes.
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cassert>
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/debug_log.h"
@@ -19,176 +24,442 @@ struct Box {
 };
 
 // Union corner by corner, so that an empty box changes nothing; NaN components are
-// left out by the comparisons.
+// left out by the comparisons. Only a -0 against a 0 depends on the order of growing,
+// and it changes no area's comparison.
 inline void grow(Box& box, const Box& other) {
     box.lo = {std::min(box.lo.x, other.lo.x), std::min(box.lo.y, other.lo.y), std::min(box.lo.z, other.lo.z)};
     box.hi = {std::max(box.hi.x, other.hi.x), std::max(box.hi.y, other.hi.y), std::max(box.hi.z, other.hi.z)};
 }
 
 // Infinite for an empty box: its corner distances overflow when multiplied.
-float surface_area(const Box& box) {
+inline float surface_area(const Box& box) {
     const Vec3 d = box.hi - box.lo;
     return 2 * (d.x * d.y + d.x * d.z + d.y * d.z);
 }
 
 float component(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
 
-// NaN sorts after every number, which keeps the order strict and weak.
-bool key_less(float a, float b) { return !std::isnan(a) && (std::isnan(b) || a < b); }
+// The centre's order as an unsigned key: NaN after every number, -0 equal to 0.
+uint32_t sort_key(float v) {
+    if (std::isnan(v)) return UINT32_MAX;
+    if (v == 0) v = 0;
+    const uint32_t bits = std::bit_cast<uint32_t>(v);
+    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
+}
+
+// A bounded primitive's box and its number among the tree's members.
+struct BuildRecord {
+    Box box;
+    uint32_t id;
+};
+
+// The union of records [from, to), grown in that order.
+Box union_of(const BuildRecord* ord, uint32_t from, uint32_t to) {
+    Box box;
+    for (uint32_t i = from; i < to; ++i) grow(box, ord[i].box);
+    return box;
+}
+
+// With more than one thread, passes over large ranges go chunk by chunk in parallel
+// tasks. Each chunk's result is combined with the others in chunk order, so the outcome
+// is that of one pass over the whole range.
+constexpr uint32_t kChunk = 8192;
+// Subtrees at least this large on both sides of a split are built as tasks of their own.
+constexpr uint32_t kSubtreeTaskSize = 4096;
+
+// Records [start, end) cut into count chunks of size records (the last one shorter).
+struct Chunks {
+    uint32_t start, end, size, count;
+    uint32_t from(uint32_t c) const { return start + c * size; }
+    uint32_t to(uint32_t c) const { return std::min(end, start + (c + 1) * size); }
+};
+
+// One chunk when the build runs on one thread: it could not use more.
+Chunks cut_into_chunks(uint32_t start, uint32_t end, bool shared) {
+    const uint32_t size = shared ? kChunk : std::max(1u, end - start);
+    return {start, end, size, (end - start + size - 1) / size};
+}
+
+// Results per chunk (or per chunk and axis): on the stack for the one chunk of a small
+// node, on the heap only for the few large ones.
+template <typename T>
+class ChunkSlots {
+public:
+    ChunkSlots(uint32_t count, T value) : heap(count > kInline ? count : 0, value) {
+        if (count <= kInline) std::fill(local, local + count, value);
+    }
+    T& operator[](uint32_t i) { return heap.empty() ? local[i] : heap[i]; }
+
+private:
+    static constexpr uint32_t kInline = 2;
+    T local[kInline];
+    std::vector<T> heap;
+};
+
+// body(q) for q in [0, count): as parallel tasks, or straight here in order (small
+// nodes, the vast majority, pay no task overhead).
+template <typename Body>
+void run_tasks(uint32_t count, bool parallel, Body body) {
+    if (!parallel) {
+        for (uint32_t q = 0; q < count; ++q) body(q);
+        return;
+    }
+#pragma omp taskloop grainsize(1)
+    for (uint32_t q = 0; q < count; ++q) body(q);
+}
+
+// Keys (high half) with ids (low half), ordered by key and equal keys by id: a stable
+// radix sort of entries that arrive in id order, chunk by chunk. Returns where the
+// sorted entries are, entries or spare.
+uint64_t* sort_by_key(uint64_t* entries, uint64_t* spare, Chunks part) {
+    constexpr int kDigitBits = 8;  // 256 output streams stay within the first-level cache
+    constexpr uint32_t kBuckets = 1u << kDigitBits;
+    const uint32_t n = part.end, chunks = part.count;
+    std::vector<uint32_t> at(static_cast<size_t>(chunks) * kBuckets);  // [chunk][bucket]
+    for (int shift = 32; shift < 64; shift += kDigitBits) {
+        auto digit = [shift](uint64_t e) { return static_cast<uint32_t>(e >> shift) & (kBuckets - 1); };
+        run_tasks(chunks, chunks > 1, [&](uint32_t c) {
+            uint32_t* count = &at[static_cast<size_t>(c) * kBuckets];
+            std::fill(count, count + kBuckets, 0);
+            for (uint32_t i = part.from(c); i < part.to(c); ++i) ++count[digit(entries[i])];
+        });
+        // Where each chunk's entries of each digit go: digit by digit, chunk by chunk.
+        uint32_t total = 0;
+        bool one_digit = false;
+        for (uint32_t d = 0; d < kBuckets; ++d) {
+            const uint32_t first = total;
+            for (uint32_t c = 0; c < chunks; ++c) {
+                const uint32_t count = at[static_cast<size_t>(c) * kBuckets + d];
+                at[static_cast<size_t>(c) * kBuckets + d] = total;
+                total += count;
+            }
+            one_digit = one_digit || total - first == n;
+        }
+        // A digit that all entries share leaves the order as it is.
+        if (one_digit) continue;
+        run_tasks(chunks, chunks > 1, [&](uint32_t c) {
+            uint32_t* next = &at[static_cast<size_t>(c) * kBuckets];
+            for (uint32_t i = part.from(c); i < part.to(c); ++i) spare[next[digit(entries[i])]++] = entries[i];
+        });
+        std::swap(entries, spare);
+    }
+    return entries;
+}
 
 struct Split {
     uint32_t last_left;  // position of the last record of the left child
     int axis;
 };
 
+// The best split within a sweep: the lowest cost below 1e37, the first position among equals.
+struct SweepBest {
+    float cost = kEmptyBoxLimit;
+    uint32_t last_left = 0;
+    bool found = false;
+};
+
+// Takes a chunk's best unless an earlier one was at least as good.
+void keep_better(SweepBest& best, const SweepBest& later) {
+    if (later.found && later.cost < best.cost) best = later;
+}
+
+// A subtree still to build: its root node, already reserved, over records [start, end),
+// and the index from which its descendants are numbered. A subtree of m records takes
+// exactly 2m - 1 nodes, so each one's numbers are known before its sibling is built, and
+// the numbering is that of building depth first, left before right, whatever runs when.
+struct Subtree {
+    uint32_t node, start, end, first_child;
+    int depth;
+    uint8_t buffers;  // bit a: which of the two arrays of axis a holds these records
+    Box box;
+};
+
 // The records of the bounded primitives, sorted once along each axis. A node's records
 // occupy the same range in all three orders; a split cuts the order of its axis and
 // partitions the two others stably, so every range stays sorted along every axis and
-// no node sorts anything.
+// no node sorts anything. Each order holds the boxes themselves, so that the passes read
+// memory in sequence, and has two arrays: a partition writes its range into the other.
 class SahBuilder {
 public:
-    SahBuilder(const std::vector<PrimitiveBase*>& prims, std::vector<uint32_t> members,
-               std::vector<BVHNode>& nodes);
+    SahBuilder(const std::vector<PrimitiveBase*>& prims, std::vector<uint32_t> members, BVHNode* nodes,
+               LeafRecord* leaves);
     void run();
 
-    int node_count = 0;
-    int max_depth = 0;  // of any node, the root being 0
-    uint32_t next_node = 0;
+    int max_depth() const { return deepest.load(); }
 
 private:
-    Box range_box(uint32_t start, uint32_t end) const;
-    Split choose_split(const Box& box, uint32_t start, uint32_t end);
-    void partition(Split split, uint32_t start, uint32_t end);
+    void sort_axis(int axis, const Box* boxes, uint64_t* entries, uint64_t* spare);
+    Box range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const;
+    void build_subtree(Subtree task);
+    SweepBest sweep(int axis, const BuildRecord* ord, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
+                    float inv, Box before, Box after);
+    Split choose_split(const Subtree& t);
+    void split_records(const Subtree& t, Split split, Box& left_box, Box& right_box);
 
-    std::vector<BVHNode>& nodes;
-    std::vector<uint32_t> prim_index;  // of each record, in the accelerator's list
-    std::vector<Box> boxes;
-    std::vector<uint32_t> order[3];
-    std::vector<float> right_area;  // [i]: area of the records after position i
-    std::vector<uint8_t> goes_left;
-    std::vector<uint32_t> scratch;
+    const BuildRecord* records(int axis, uint8_t buffers) const { return order[axis][buffers >> axis & 1].data(); }
+    Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
+
+    const std::vector<PrimitiveBase*>& prims;
+    std::vector<uint32_t> prim_index;  // of each member, in the accelerator's list
+    BVHNode* nodes;
+    LeafRecord* leaves;
+    BlockArray<BuildRecord> order[3][2];
+    BlockArray<float> right_area[3];  // [i]: area of the node's records after position i
+    BlockArray<uint8_t> goes_left;    // by member id
+    std::atomic<int> deepest{0};      // of any node, the root being 0
+    bool shared = false;              // more than one thread builds
 };
 
-SahBuilder::SahBuilder(const std::vector<PrimitiveBase*>& prims, std::vector<uint32_t> members,
-                       std::vector<BVHNode>& out)
-    : nodes(out), prim_index(std::move(members)) {
-    const size_t m = prim_index.size();
-    boxes.resize(m);
-    std::vector<Vec3> centres(m);
-    for (size_t r = 0; r < m; ++r) {
-        const PrimitiveBase* p = prims[prim_index[r]];
-        boxes[r] = {p->bounds_min, p->bounds_max};
-        centres[r] = p->center();
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-        order[axis].resize(m);
-        std::iota(order[axis].begin(), order[axis].end(), 0u);
-        // Equal centres keep the list order, so builds repeat exactly.
-        std::sort(order[axis].begin(), order[axis].end(), [&](uint32_t a, uint32_t b) {
-            const float ka = component(centres[a], axis);
-            const float kb = component(centres[b], axis);
-            if (key_less(ka, kb)) return true;
-            if (key_less(kb, ka)) return false;
-            return a < b;
-        });
-    }
-    right_area.resize(m);
-    goes_left.resize(m);
-    scratch.resize(m);
+SahBuilder::SahBuilder(const std::vector<PrimitiveBase*>& list, std::vector<uint32_t> members, BVHNode* out_nodes,
+                       LeafRecord* out_leaves)
+    : prims(list), prim_index(std::move(members)), nodes(out_nodes), leaves(out_leaves) {}
+
+void SahBuilder::sort_axis(int axis, const Box* boxes, uint64_t* entries, uint64_t* spare) {
+    const Chunks part = chunks(0, static_cast<uint32_t>(prim_index.size()));
+    const uint64_t* sorted = sort_by_key(entries, spare, part);
+    BuildRecord* ord = order[axis][0].data();
+    run_tasks(part.count, part.count > 1, [&](uint32_t c) {
+        for (uint32_t i = part.from(c); i < part.to(c); ++i) {
+            const uint32_t id = static_cast<uint32_t>(sorted[i]);
+            ord[i] = {boxes[id], id};
+        }
+    });
 }
 
-Box SahBuilder::range_box(uint32_t start, uint32_t end) const {
+// union_of over chunks in parallel. (Tasks grow their own box and store it once:
+// neighbouring chunks' boxes share cache lines.)
+Box SahBuilder::range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const {
+    const Chunks part = chunks(start, end);
+    std::vector<Box> unions(part.count);
+    run_tasks(part.count, part.count > 1, [&](uint32_t c) { unions[c] = union_of(ord, part.from(c), part.to(c)); });
     Box box;
-    for (uint32_t i = start; i < end; ++i) grow(box, boxes[order[0][i]]);
+    for (const Box& u : unions) grow(box, u);
     return box;
 }
 
-Split SahBuilder::choose_split(const Box& box, uint32_t start, uint32_t end) {
-    const float inv = 1 / surface_area(box);
-    float best = kEmptyBoxLimit;
+void SahBuilder::run() {
+    const uint32_t m = static_cast<uint32_t>(prim_index.size());
+    if (m == 0) return;
+    BlockArray<Box> boxes(m);
+    BlockArray<uint64_t> entries[3], spare[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        entries[axis] = BlockArray<uint64_t>(m);
+        spare[axis] = BlockArray<uint64_t>(m);
+        right_area[axis] = BlockArray<float>(m);
+        for (BlockArray<BuildRecord>& o : order[axis]) o = BlockArray<BuildRecord>(m);
+    }
+    goes_left = BlockArray<uint8_t>(m);
+
+    // A tree this small has no chunks and no subtrees large enough to share out.
+#pragma omp parallel if (m > kChunk)
+    {
+#pragma omp for schedule(static)
+        for (uint32_t id = 0; id < m; ++id) {
+            const PrimitiveBase* p = prims[prim_index[id]];
+            boxes[id] = {p->bounds_min, p->bounds_max};
+            const Vec3 c = p->center();
+            for (int axis = 0; axis < 3; ++axis)
+                entries[axis][id] = static_cast<uint64_t>(sort_key(component(c, axis))) << 32 | id;
+        }
+#pragma omp single
+        {
+            shared = omp_get_num_threads() > 1;
+#pragma omp taskgroup
+            {
+                for (int axis = 0; axis < 3; ++axis) {
+#pragma omp task shared(boxes, entries, spare)
+                    sort_axis(axis, boxes.data(), entries[axis].data(), spare[axis].data());
+                }
+            }
+            build_subtree({0, 0, m, 1, 0, 0, range_box(order[0][0].data(), 0, m)});
+        }
+    }
+}
+
+// One sweep of records [from, to) of a node's records [start, end) in one order: before
+// and after are the unions of the node's records in front of from and from to on. Fills
+// right_area over [from, to) and returns the best split at positions in [from, to).
+SweepBest SahBuilder::sweep(int axis, const BuildRecord* ord, uint32_t from, uint32_t to, uint32_t start,
+                            uint32_t end, float inv, Box before, Box after) {
+    float* right = right_area[axis].data();
+    // right[i]: the area of the records after position i; none follows the last.
+    Box acc = after;
+    uint32_t i = to;
+    if (to == end) grow(acc, ord[--i].box);
+    while (i-- > from) {
+        right[i] = surface_area(acc);
+        grow(acc, ord[i].box);
+    }
+    SweepBest best;
+    Box left = before;
+    for (i = from; i < std::min(to, end - 1); ++i) {
+        grow(left, ord[i].box);
+        const float cost = (static_cast<float>(i - start + 1) * surface_area(left) +
+                            static_cast<float>(end - 1 - i) * right[i]) * inv;
+        // Strict: among equal costs the smaller position wins.
+        if (cost < best.cost) best = {cost, i, true};
+    }
+    return best;
+}
+
+Split SahBuilder::choose_split(const Subtree& t) {
+    const float inv = 1 / surface_area(t.box);
+    const Chunks part = chunks(t.start, t.end);
+    const uint32_t chunks = part.count;
+    SweepBest best[3];
+    if (chunks == 1) {
+        for (int axis = 0; axis < 3; ++axis)
+            best[axis] = sweep(axis, records(axis, t.buffers), t.start, t.end, t.start, t.end, inv, {}, {});
+    } else {
+        // The unions of each chunk give every chunk what lies before and after it.
+        std::vector<Box> unions(3 * chunks), before(3 * chunks), after(3 * chunks);
+        std::vector<SweepBest> found(3 * chunks);
+        run_tasks(3 * chunks, true, [&](uint32_t q) {
+            unions[q] = union_of(records(static_cast<int>(q / chunks), t.buffers), part.from(q % chunks),
+                                 part.to(q % chunks));
+        });
+        for (uint32_t axis = 0; axis < 3; ++axis) {
+            const uint32_t first = axis * chunks;
+            for (uint32_t c = 1; c < chunks; ++c) {
+                before[first + c] = before[first + c - 1];
+                grow(before[first + c], unions[first + c - 1]);
+            }
+            for (uint32_t c = chunks - 1; c-- > 0;) {
+                after[first + c] = after[first + c + 1];
+                grow(after[first + c], unions[first + c + 1]);
+            }
+        }
+        run_tasks(3 * chunks, true, [&](uint32_t q) {
+            const int axis = static_cast<int>(q / chunks);
+            found[q] = sweep(axis, records(axis, t.buffers), part.from(q % chunks), part.to(q % chunks), t.start,
+                             t.end, inv, before[q], after[q]);
+        });
+        for (uint32_t q = 0; q < 3 * chunks; ++q) keep_better(best[q / chunks], found[q]);
+    }
+    // Strict again: among equal costs the earlier axis wins.
+    SweepBest overall;
     Split split{0, -1};
     for (int axis = 0; axis < 3; ++axis) {
-        const uint32_t* ord = order[axis].data();
-        Box right;
-        for (uint32_t j = end - 1; j > start; --j) {
-            grow(right, boxes[ord[j]]);
-            right_area[j - 1] = surface_area(right);
-        }
-        Box left;
-        for (uint32_t i = start; i + 1 < end; ++i) {
-            grow(left, boxes[ord[i]]);
-            const float cost = (static_cast<float>(i - start + 1) * surface_area(left) +
-                                static_cast<float>(end - 1 - i) * right_area[i]) * inv;
-            // Strict: among equal costs the earlier axis and the smaller position win.
-            if (cost < best) {
-                best = cost;
-                split = {i, axis};
-            }
+        if (best[axis].found && best[axis].cost < overall.cost) {
+            overall = best[axis];
+            split = {best[axis].last_left, axis};
         }
     }
     if (split.axis < 0) {
         // No finite cost (e.g. one side holds only empty boxes): halve the z order.
-        split = {start + (end - start) / 2 - 1, 2};
+        split = {t.start + (t.end - t.start) / 2 - 1, 2};
     }
     return split;
 }
 
-void SahBuilder::partition(Split split, uint32_t start, uint32_t end) {
-    const uint32_t* cut = order[split.axis].data();
-    for (uint32_t i = start; i < end; ++i) goes_left[cut[i]] = i <= split.last_left;
+// Partitions the two other orders stably into the children's halves of their other
+// arrays. The children's boxes are grown in x order, as a pass over each child's own
+// records would grow them: from the cut itself when x was cut, else while x is partitioned.
+void SahBuilder::split_records(const Subtree& t, Split split, Box& left_box, Box& right_box) {
+    const uint32_t start = t.start, end = t.end, mid = split.last_left + 1;
+    const Chunks part = chunks(start, end);
+    const uint32_t chunks = part.count;
+    const BuildRecord* cut = records(split.axis, t.buffers);
+    ChunkSlots<Box> left_part(chunks, {}), right_part(chunks, {});
+
+    // One pass, not in parallel: ids are scattered, so tasks would write the same
+    // cache lines of goes_left.
+    for (uint32_t i = start; i < end; ++i) goes_left[cut[i].id] = i < mid;
+
+    // The two other axes, and per chunk where its left and right records go.
+    int moved[2], axes = 0;
     for (int axis = 0; axis < 3; ++axis) {
-        if (axis == split.axis) continue;
-        uint32_t* ord = order[axis].data();
-        uint32_t kept = start;
-        uint32_t moved = 0;
-        for (uint32_t i = start; i < end; ++i) {
-            const uint32_t r = ord[i];
-            if (goes_left[r]) {
-                ord[kept++] = r;
-            } else {
-                scratch[moved++] = r;
-            }
+        if (axis != split.axis) moved[axes++] = axis;
+    }
+    ChunkSlots<uint32_t> left_at(2 * chunks, mid - start), right_at(2 * chunks, 0);
+    const uint32_t count_jobs = chunks > 1 ? 2 * chunks : 0;
+    const uint32_t box_jobs = split.axis == 0 ? chunks : 0;
+    run_tasks(count_jobs + box_jobs, chunks > 1, [&](uint32_t q) {
+        if (q < count_jobs) {
+            const BuildRecord* ord = records(moved[q / chunks], t.buffers);
+            uint32_t lefts = 0;
+            for (uint32_t i = part.from(q % chunks); i < part.to(q % chunks); ++i) lefts += goes_left[ord[i].id];
+            left_at[q] = lefts;
+        } else {
+            const uint32_t c = q - count_jobs;
+            left_part[c] = union_of(cut, part.from(c), std::min(part.to(c), mid));
+            right_part[c] = union_of(cut, std::max(part.from(c), mid), part.to(c));
         }
-        assert(kept == split.last_left + 1);
-        std::copy(scratch.begin(), scratch.begin() + moved, ord + kept);
+    });
+    for (uint32_t k = 0; k < 2; ++k) {
+        uint32_t lefts = start, rights = mid;
+        for (uint32_t c = 0; c < chunks; ++c) {
+            const uint32_t q = k * chunks + c;
+            const uint32_t count = left_at[q];
+            left_at[q] = lefts;
+            right_at[q] = rights;
+            lefts += count;
+            rights += part.to(c) - part.from(c) - count;
+        }
+        assert(lefts == mid && rights == end);
+    }
+    run_tasks(2 * chunks, chunks > 1, [&](uint32_t q) {
+        const int axis = moved[q / chunks];
+        const uint32_t c = q % chunks;
+        const BuildRecord* from = records(axis, t.buffers);
+        BuildRecord* to = order[axis][(t.buffers >> axis & 1) ^ 1].data();
+        uint32_t l = left_at[q], r = right_at[q];
+        Box lefts, rights;
+        for (uint32_t i = part.from(c); i < part.to(c); ++i) {
+            const BuildRecord& rec = from[i];
+            const bool left = goes_left[rec.id];
+            to[left ? l++ : r++] = rec;
+            if (axis == 0) grow(left ? lefts : rights, rec.box);
+        }
+        if (axis == 0) {
+            left_part[c] = lefts;
+            right_part[c] = rights;
+        }
+    });
+    for (uint32_t c = 0; c < chunks; ++c) {
+        grow(left_box, left_part[c]);
+        grow(right_box, right_part[c]);
     }
 }
 
-void SahBuilder::run() {
-    const uint32_t m = static_cast<uint32_t>(boxes.size());
-    if (m == 0) return;
-    struct Task {
-        uint32_t node, start, end;
-        int depth;
-    };
+void SahBuilder::build_subtree(Subtree task) {
     // Right children wait here while their left siblings' subtrees are built, so a
     // chain of any depth needs no recursion.
-    std::vector<Task> waiting;
-    Task task{0, 0, m, 0};
+    std::vector<Subtree> waiting;
+    int task_depth = 0;
     for (;;) {
-        ++node_count;
-        max_depth = std::max(max_depth, task.depth);
-        BVHNode& node = nodes[task.node];
-        const Box box = range_box(task.start, task.end);
-        node.bounds_min = box.lo;
-        node.bounds_max = box.hi;
-        if (task.end - task.start > 1) {
-            const Split split = choose_split(box, task.start, task.end);
-            assert(split.last_left >= task.start && split.last_left + 1 < task.end);
-            partition(split, task.start, task.end);
-            node.axis = static_cast<int8_t>(split.axis);
-            const uint32_t left = next_node + 1;
-            next_node += 2;
-            node.ptr = left;
-            waiting.push_back({left + 1, split.last_left + 1, task.end, task.depth + 1});
-            task = {left, task.start, split.last_left + 1, task.depth + 1};
+        task_depth = std::max(task_depth, task.depth);
+        if (task.end - task.start == 1) {
+            // Leaves take their records in the order of the record ranges.
+            leaves[task.start] = make_leaf_record(prims[prim_index[records(0, task.buffers)[task.start].id]]);
+            nodes[task.node] = {task.box.lo, task.box.hi, task.start, true, 0};
+            if (waiting.empty()) break;
+            task = waiting.back();
+            waiting.pop_back();
             continue;
         }
-        node.ptr = prim_index[order[0][task.start]];
-        node.is_leaf = true;
-        if (waiting.empty()) break;
-        task = waiting.back();
-        waiting.pop_back();
+        const Split split = choose_split(task);
+        assert(split.last_left >= task.start && split.last_left + 1 < task.end);
+        Box left_box, right_box;
+        split_records(task, split, left_box, right_box);
+        const uint32_t left = task.first_child;
+        nodes[task.node] = {task.box.lo, task.box.hi, left, false, static_cast<int8_t>(split.axis)};
+
+        const uint32_t mid = split.last_left + 1;
+        const uint8_t buffers = task.buffers ^ (7 & ~(1 << split.axis));
+        const Subtree left_tree{left, task.start, mid, left + 2, task.depth + 1, buffers, left_box};
+        const Subtree right_tree{left + 1, mid, task.end, left + 2 * (mid - task.start), task.depth + 1, buffers,
+                                 right_box};
+        if (mid - task.start >= kSubtreeTaskSize && task.end - mid >= kSubtreeTaskSize) {
+#pragma omp task firstprivate(right_tree)
+            build_subtree(right_tree);
+        } else {
+            waiting.push_back(right_tree);
+        }
+        task = left_tree;
+    }
+    int seen = deepest.load();
+    while (task_depth > seen && !deepest.compare_exchange_weak(seen, task_depth)) {
     }
 }
 
@@ -221,22 +492,24 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
         }
     }
 
-    // n primitives give 2n - 1 nodes.
-    nodes.assign(members.empty() ? 0 : 2 * members.size() - 1, BVHNode{});
-    if (!nodes.empty()) print_node_addresses(nodes.data());
+    // n primitives give 2n - 1 nodes and n leaves.
+    const size_t n = members.size();
+    node_total = n == 0 ? 0 : static_cast<int>(2 * n - 1);
+    // One spare node in front: node 0 then starts half way into a cache line, and every
+    // pair of children (nodes 2k + 1 and 2k + 2) fills one.
+    nodes = BlockArray<BVHNode>(static_cast<size_t>(node_total), 1);
+    leaves = BlockArray<LeafRecord>(n);
+    if (n > 0) print_node_addresses(nodes.data());
 
-    SahBuilder builder(prims, std::move(members), nodes);
+    SahBuilder builder(prims, std::move(members), nodes.data(), leaves.data());
     builder.run();
-    next_node = static_cast<int32_t>(builder.next_node);
-    node_total = builder.node_count;
-    max_depth = builder.max_depth;
-    assert(static_cast<size_t>(node_total) == nodes.size());
-    assert(nodes.empty() || builder.next_node + 1 == nodes.size());
+    next_node = n == 0 ? 0 : node_total - 1;
+    max_depth = builder.max_depth();
 
     // The scene bounds are the root's box; the infinite kinds do not widen them.
     bounds_min = {kEmptyBoxLimit, kEmptyBoxLimit, kEmptyBoxLimit};
     bounds_max = {-kEmptyBoxLimit, -kEmptyBoxLimit, -kEmptyBoxLimit};
-    if (!nodes.empty()) {
+    if (n > 0) {
         bounds_min = nodes[0].bounds_min;
         bounds_max = nodes[0].bounds_max;
     }

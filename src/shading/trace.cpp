@@ -80,8 +80,8 @@ bool is_occluded(Vec3 from, Vec3 d, float max_distance) {
     Ray ray;
     ray.origin = from;
     prepare_ray(ray, d);
-    HitRecord hit;
-    return nearest_hit(ray, hit) && max_distance > hit.t;
+    // Any hit nearer than max_distance answers; the nearest one need not be found.
+    return scene.accelerator && scene.accelerator->any_hit(ray, max_distance);
 }
 
 void make_child_record(ShadeRecord& child, const ShadeRecord& parent) {

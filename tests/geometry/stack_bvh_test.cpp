@@ -1,8 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -58,17 +61,70 @@ HitRecord brute_force(const std::vector<PrimitiveBase*>& list, const Ray& ray) {
     return hit;
 }
 
-// Checks closest_hit against the oracle; returns what was hit (or null).
-const PrimitiveBase* expect_agreement(const StackBVH& bvh, const std::vector<PrimitiveBase*>& list,
-                                      const Ray& ray) {
-    const HitRecord expected = brute_force(list, ray);
+// The traversal as the plain algorithm states it: every node's box tested with the slab
+// test and its early outs when the node is reached, near child first.
+bool slab_test(const BVHNode& node, const Ray& ray, float t_limit) {
+    const float box[6] = {node.bounds_min.x, node.bounds_min.y, node.bounds_min.z,
+                          node.bounds_max.x, node.bounds_max.y, node.bounds_max.z};
+    float tmin = (box[ray.slab[1]] - ray.origin.x) * ray.inv_dir.x;
+    float tmax = (box[ray.slab[0]] - ray.origin.x) * ray.inv_dir.x;
+    const float tymin = (box[ray.slab[3]] - ray.origin.y) * ray.inv_dir.y;
+    const float tymax = (box[ray.slab[2]] - ray.origin.y) * ray.inv_dir.y;
+    if (tmin > tymax || tymin > tmax) return false;
+    if (tymin > tmin) tmin = tymin;
+    if (tymax < tmax) tmax = tymax;
+    const float tzmin = (box[ray.slab[5]] - ray.origin.z) * ray.inv_dir.z;
+    const float tzmax = (box[ray.slab[4]] - ray.origin.z) * ray.inv_dir.z;
+    if (tmin > tzmax || tzmin > tmax) return false;
+    if (tzmin > tmin) tmin = tzmin;
+    if (tzmax < tmax) tmax = tzmax;
+    return t_limit > tmin && tmax >= 0;
+}
+
+HitRecord plain_walk(const StackBVH& bvh, const Ray& ray) {
+    HitRecord hit;
+    for (const PrimitiveBase* p : bvh.unbounded_prims()) {
+        if (p->intersect(ray, hit)) hit.prim = p;
+    }
+    if (bvh.root() == nullptr) return hit;
+    std::vector<uint32_t> pending{0};
+    while (!pending.empty()) {
+        const BVHNode& node = bvh.root()[pending.back()];
+        pending.pop_back();
+        if (!slab_test(node, ray, hit.t)) continue;
+        if (node.is_leaf) {
+            if (bvh.leaf_primitive(node)->intersect(ray, hit)) hit.prim = bvh.leaf_primitive(node);
+            continue;
+        }
+        const uint32_t near = ray.sign[node.axis];
+        pending.push_back(node.ptr + 1 - near);
+        pending.push_back(node.ptr + near);
+    }
+    return hit;
+}
+
+// Checks closest_hit, and any_hit at distances around the nearest hit, against the
+// expected nearest hit; returns what was hit (or null).
+const PrimitiveBase* expect_agreement(const StackBVH& bvh, const HitRecord& expected, const Ray& ray) {
     HitRecord hit;
     const bool found = bvh.closest_hit(ray, hit);
     EXPECT_EQ(found, expected.prim != nullptr);
     EXPECT_EQ(hit.prim, expected.prim);
     EXPECT_EQ(hit.t, expected.t);
     if (found) expect_vec(hit.point, ray.origin + ray.dir * hit.t, 0);
+
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float t = expected.t;
+    for (float limit : {t, std::nextafter(t, kInf), 0.5f * t, 7.0f, kInf, std::numeric_limits<float>::quiet_NaN()}) {
+        // Occluded exactly when the nearest hit lies strictly in front of the limit.
+        EXPECT_EQ(bvh.any_hit(ray, limit), expected.prim != nullptr && limit > t) << "limit " << limit;
+    }
     return hit.prim;
+}
+
+const PrimitiveBase* expect_agreement(const StackBVH& bvh, const std::vector<PrimitiveBase*>& list,
+                                      const Ray& ray) {
+    return expect_agreement(bvh, brute_force(list, ray), ray);
 }
 
 Vec3 random_point(std::mt19937& rng, float half_size) {
@@ -114,7 +170,7 @@ TEST(GeometryBVH, OnePrimitiveIsARootLeaf) {
     EXPECT_EQ(bvh.node_count(), 1);
     ASSERT_NE(bvh.root(), nullptr);
     EXPECT_TRUE(bvh.root()->is_leaf);
-    EXPECT_EQ(objects.list[bvh.root()->ptr], &s);
+    EXPECT_EQ(bvh.leaf_primitive(*bvh.root()), &s);
 
     HitRecord hit;
     ASSERT_TRUE(bvh.closest_hit(make_ray({0, 0, -5}, {0, 0, 1}), hit));
@@ -139,8 +195,8 @@ TEST(GeometryBVH, TwoSpheresSplitOnXWithTheLowerOneLeft) {
         EXPECT_EQ(nodes[0].axis, 0);
         EXPECT_EQ(nodes[0].ptr, 1u);
         ASSERT_TRUE(nodes[1].is_leaf && nodes[2].is_leaf);
-        EXPECT_EQ(objects.list[nodes[1].ptr]->pos.x, -5);
-        EXPECT_EQ(objects.list[nodes[2].ptr]->pos.x, 5);
+        EXPECT_EQ(bvh.leaf_primitive(nodes[1])->pos.x, -5);
+        EXPECT_EQ(bvh.leaf_primitive(nodes[2])->pos.x, 5);
         expect_vec(bvh.bounds_min, {-6, -1, -1});
         expect_vec(bvh.bounds_max, {6, 1, 1});
     }
@@ -370,22 +426,22 @@ struct ReferenceTree {
         float best = 1e37f;
         uint32_t k = 0;
         int a = -1;
-        std::vector<float> left(end), right(end);
+        std::vector<float> left(end - start), right(end - start);  // by position - start
         for (int axis = 0; axis < 3; ++axis) {
             sort_on(axis, start, end);
             Vec3 llo{1e37f, 1e37f, 1e37f}, lhi{-1e37f, -1e37f, -1e37f};
             for (uint32_t i = start; i + 1 < end; ++i) {
                 grow(llo, lhi, records[i]);
-                left[i] = area(llo, lhi);
+                left[i - start] = area(llo, lhi);
             }
             Vec3 rlo{1e37f, 1e37f, 1e37f}, rhi{-1e37f, -1e37f, -1e37f};
             for (uint32_t j = end - 1; j > start; --j) {
                 grow(rlo, rhi, records[j]);
-                right[j - 1] = area(rlo, rhi);
+                right[j - 1 - start] = area(rlo, rhi);
             }
             for (uint32_t i = start; i + 1 < end; ++i) {
-                const float cost = (static_cast<float>(i - start + 1) * left[i] +
-                                    static_cast<float>(end - 1 - i) * right[i]) * inv;
+                const float cost = (static_cast<float>(i - start + 1) * left[i - start] +
+                                    static_cast<float>(end - 1 - i) * right[i - start]) * inv;
                 if (cost < best) {
                     best = cost;
                     k = i;
@@ -411,33 +467,94 @@ struct ReferenceTree {
     }
 };
 
-TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
-    std::mt19937 rng(3);
+// A coarse grid of centres, so that equal keys on one axis are common.
+void add_grid_scene(ObjectList& objects, int count, uint32_t seed) {
+    std::mt19937 rng(seed);
     std::uniform_real_distribution<float> u(0, 1);
-    ObjectList objects;
-    for (int i = 0; i < 150; ++i) {
-        // A coarse grid of centres, so that equal keys on one axis are common.
-        const Vec3 c{std::floor(u(rng) * 6), std::floor(u(rng) * 6), u(rng) * 6};
+    const float cells = std::cbrt(static_cast<float>(count)) * 1.5f;
+    for (int i = 0; i < count; ++i) {
+        const Vec3 c{std::floor(u(rng) * cells), std::floor(u(rng) * cells), u(rng) * cells};
         if (i % 2) {
             objects.add(sphere(c, 0.1f + u(rng)));
         } else {
             objects.add(triangle(c, c + random_point(rng, 1), c + random_point(rng, 1)));
         }
     }
-    StackBVH bvh;
-    bvh.build(objects.list);
-    const ReferenceTree expected(objects.list);
+}
+
+void expect_same_tree(const StackBVH& bvh, const ReferenceTree& expected, const std::vector<PrimitiveBase*>& list) {
     ASSERT_EQ(bvh.node_count(), static_cast<int>(expected.nodes.size()));
     for (size_t i = 0; i < expected.nodes.size(); ++i) {
         SCOPED_TRACE(i);
         const BVHNode& got = bvh.root()[i];
         const BVHNode& want = expected.nodes[i];
         ASSERT_EQ(got.is_leaf, want.is_leaf);
-        ASSERT_EQ(got.ptr, want.ptr);
-        EXPECT_EQ(got.axis, want.axis);
-        EXPECT_EQ(got.bounds_min, want.bounds_min);
-        EXPECT_EQ(got.bounds_max, want.bounds_max);
+        if (want.is_leaf) {
+            ASSERT_EQ(bvh.leaf_primitive(got), list[want.ptr]);
+        } else {
+            ASSERT_EQ(got.ptr, want.ptr);
+        }
+        ASSERT_EQ(got.axis, want.axis);
+        ASSERT_EQ(got.bounds_min, want.bounds_min);
+        ASSERT_EQ(got.bounds_max, want.bounds_max);
     }
+}
+
+// Small trees, and one large enough for the passes that run in parallel chunks and for
+// subtrees built as parallel tasks: with one thread or all, the tree is the same, node
+// for node and bit for bit, and it is the tree of the plain build.
+TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
+    const int all_threads = omp_get_max_threads();
+    for (int count : {2, 3, 150, 30000}) {
+        SCOPED_TRACE(count);
+        ObjectList objects;
+        add_grid_scene(objects, count, static_cast<uint32_t>(count));
+        const ReferenceTree expected(objects.list);
+        StackBVH alone, together;
+        omp_set_num_threads(1);
+        alone.build(objects.list);
+        omp_set_num_threads(all_threads);
+        together.build(objects.list);
+        expect_same_tree(alone, expected, objects.list);
+        expect_same_tree(together, expected, objects.list);
+        for (size_t i = 0; i < expected.nodes.size(); ++i) {
+            const BVHNode &a = alone.root()[i], &b = together.root()[i];
+            ASSERT_EQ(std::memcmp(&a.bounds_min, &b.bounds_min, sizeof(Vec3)), 0) << i;
+            ASSERT_EQ(std::memcmp(&a.bounds_max, &b.bounds_max, sizeof(Vec3)), 0) << i;
+        }
+    }
+}
+
+// Axis-parallel rays from points on the boxes' planes: a zero direction component makes
+// the inverse direction infinite and the slab distances on those planes NaN, and the slab
+// test then turns boxes away that the ray only grazes. The traversal must decide each box
+// exactly as that test does.
+TEST(GeometryBVH, AxisParallelRaysOnBoxPlanesFollowTheSlabTest) {
+    ObjectList objects;
+    std::mt19937 rng(9);
+    std::uniform_int_distribution<int> cell(-4, 4);
+    for (int i = 0; i < 60; ++i) {
+        const Vec3 c{static_cast<float>(cell(rng)), static_cast<float>(cell(rng)), static_cast<float>(cell(rng))};
+        if (i % 2) {
+            objects.add(sphere(c, 1));
+        } else {
+            objects.add(triangle(c, c + Vec3{1, 0, 0}, c + Vec3{0, 1, 1}));
+        }
+    }
+    StackBVH bvh;
+    bvh.build(objects.list);
+    const Vec3 directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1},
+                               {1, 1, 0}, {0, -1, 1}, {-1, 0, -1}, {-0.0f, 1, 0}, {0, -0.0f, -1}};
+    int hits = 0;
+    for (int i = 0; i < 400; ++i) {
+        const Vec3 origin{static_cast<float>(cell(rng)), static_cast<float>(cell(rng)) + (i % 3 == 0 ? 0.5f : 0.0f),
+                          static_cast<float>(cell(rng) * 2)};
+        for (Vec3 dir : directions) {
+            const Ray ray = make_ray(origin, dir);
+            hits += expect_agreement(bvh, plain_walk(bvh, ray), ray) != nullptr;
+        }
+    }
+    EXPECT_GT(hits, 500);
 }
 
 // Random scenes of every kind: closest_hit must find exactly what a loop over all

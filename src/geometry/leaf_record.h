@@ -1,0 +1,40 @@
+#pragma once
+// What the accelerator keeps of each leaf's primitive, in leaf order next to its tree: the
+// geometry of triangles and spheres, so that their leaves are tested from one cache line
+// instead of through a virtual call on a large object. Copied at build time, like the boxes.
+#include <cstdint>
+
+#include "geometry/primitive.h"
+#include "geometry/sphere.h"
+#include "geometry/triangle.h"
+
+enum class LeafKind : uint32_t {
+    kTriangle,  // geometry: vertex_a, vertex_b, vertex_c, normal
+    kSphere,    // geometry: centre, (radius, 0, 0)
+    kOther,     // tested through the primitive's own intersect
+};
+
+struct alignas(64) LeafRecord {
+    Vec3 geometry[4];
+    LeafKind kind = LeafKind::kOther;
+    const PrimitiveBase* prim = nullptr;
+};
+static_assert(sizeof(LeafRecord) == 64);
+
+// Only Triangle and Sphere themselves get the copied tests: a class derived from them may
+// test differently.
+LeafRecord make_leaf_record(const PrimitiveBase* prim);
+
+// The leaf primitive's intersect, with the same answer and the same hit.t.
+inline bool leaf_intersect(const LeafRecord& leaf, const Ray& ray, HitRecord& hit) {
+    const Vec3* g = leaf.geometry;
+    switch (leaf.kind) {
+    case LeafKind::kTriangle:
+        return triangle_hit(g[0], g[1], g[2], g[3], ray, hit);
+    case LeafKind::kSphere:
+        return sphere_hit(g[0], g[1].x, ray, hit);
+    case LeafKind::kOther:
+        break;
+    }
+    return leaf.prim->intersect(ray, hit);
+}
