@@ -4,13 +4,13 @@ void prepare_ray(Ray& ray, Vec3 direction) {
     ray.dir = direction;
     normalize(ray.dir);
     ray.inv_dir = {1.0f / ray.dir.x, 1.0f / ray.dir.y, 1.0f / ray.dir.z};
-    const float d[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
     const float inv[3] = {ray.inv_dir.x, ray.inv_dir.y, ray.inv_dir.z};
     for (int axis = 0; axis < 3; ++axis) {
         ray.sign[axis] = inv[axis] < 0 ? 1 : 0;
         ray.nsign[axis] = 1 - ray.sign[axis];
-        // A component that is not negative (0, -0 and NaN included) meets the min plane first.
-        bool negative = d[axis] < 0;
+        // The near plane follows the sign of inv_dir, so that a -0 component (whose
+        // inverse is -inf) pairs with the max plane and the box test stays finite.
+        bool negative = ray.sign[axis] == 1;
         ray.slab[2 * axis] = static_cast<int8_t>(negative ? axis : axis + 3);
         ray.slab[2 * axis + 1] = static_cast<int8_t>(negative ? axis + 3 : axis);
     }

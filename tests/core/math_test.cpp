@@ -51,11 +51,11 @@ TEST(PrepareRay, NegativeComponents) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(ray.slab[i], slab[i]) << i;
 }
 
-TEST(PrepareRay, NegativeZeroCountsAsNonNegativeForSlabs) {
+TEST(PrepareRay, NegativeZeroPairsWithTheMaxPlane) {
     Ray ray;
     prepare_ray(ray, {-0.0f, 1, 0});
-    // 1/-0 is -inf, so the sign says negative while the slab keeps min as near.
+    // 1/-0 is -inf: the slabs follow that sign, as for any negative component.
     EXPECT_EQ(ray.sign[0], 1);
-    EXPECT_EQ(ray.slab[0], 3);
-    EXPECT_EQ(ray.slab[1], 0);
+    EXPECT_EQ(ray.slab[0], 0);
+    EXPECT_EQ(ray.slab[1], 3);
 }

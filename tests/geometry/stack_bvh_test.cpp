@@ -616,3 +616,21 @@ TEST(GeometryBVH, RandomScenesAgreeWithBruteForce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A direction component of -0 has the inverse -inf: the ray must still find what lies
+// straight ahead of it, as brute force does.
+TEST(GeometryBVH, NegativeZeroDirectionsStillHit) {
+    ObjectList objects;
+    objects.add(sphere({0, 5, 0}, 1));
+    objects.add(sphere({3, 0, 0}, 1));
+    StackBVH bvh;
+    bvh.build(objects.list);
+    for (Vec3 dir : {Vec3{-0.0f, 1, 0}, Vec3{-0.0f, 1, -0.0f}, Vec3{0, 1, -0.0f}}) {
+        const PrimitiveBase* hit = expect_agreement(bvh, objects.list, make_ray({0, 0, 0}, dir));
+        EXPECT_EQ(hit, objects.list[0]);
+    }
+}
+
+}  // namespace
