@@ -1,6 +1,4 @@
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <omp.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <regex>
 
 #include "geometry/cylinder.h"
 #include "geometry/disc.h"
@@ -164,9 +163,10 @@ TEST(GeometryBVH, OnePrimitiveIsARootLeaf) {
     bvh.build(objects.list);
     const std::string out = testing::internal::GetCapturedStdout();
     debug_level = saved_level;
-    EXPECT_THAT(out, testing::MatchesRegex("BVH node size: 32\n[0-9a-f]+ [0-9a-f]+ [0-9a-f]+\n"));
-    EXPECT_THAT(capture.log(), testing::MatchesRegex("Building StackBVH of 1 primitives.\n"
-                                                     "Created 1 BVH nodes in [0-9]+ms.\n"));
+    EXPECT_TRUE(std::regex_match(out, std::regex("BVH node size: 32\n[0-9a-f]+ [0-9a-f]+ [0-9a-f]+\n"))) << out;
+    EXPECT_TRUE(std::regex_match(capture.log(), std::regex("Building StackBVH of 1 primitives.\n"
+                                                           "Created 1 BVH nodes in [0-9]+ms.\n")))
+        << capture.log();
     EXPECT_EQ(bvh.node_count(), 1);
     ASSERT_NE(bvh.root(), nullptr);
     EXPECT_TRUE(bvh.root()->is_leaf);
