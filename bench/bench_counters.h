@@ -3,6 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bench_scene.h"
 
 using BenchClock = std::chrono::steady_clock;
 
@@ -19,4 +24,21 @@ inline void count_rate(benchmark::State& state, const char* name, double per_ite
 // Wall time per iteration in milliseconds, as a counter beside the rate.
 inline void count_ms(benchmark::State& state, double total_ms) {
     state.counters["ms"] = benchmark::Counter(total_ms, benchmark::Counter::kAvgIterations);
+}
+
+// A ray figure of one mesh at one frame side and thread count.
+using RayFigure = void (*)(benchmark::State& state, const BenchMesh& mesh, int side, int threads);
+
+// Registers the primary and shadow figures of a mesh for every frame side and thread count,
+// under the same names in every program, so that run.sh can pair them.
+inline void register_ray_figures(const BenchMesh& mesh, const std::vector<int>& threads, RayFigure primary,
+                                 RayFigure shadow) {
+    for (int side : kBenchSides) {
+        const std::string res = std::to_string(side);
+        for (auto [figure, run] : {std::pair{"primary", primary}, std::pair{"shadow", shadow}})
+            for (int t : threads)
+                benchmark::RegisterBenchmark(figure_name(figure, {mesh.label, res}, t).c_str(), run, mesh, side, t)
+                    ->UseRealTime()
+                    ->Unit(benchmark::kMillisecond);
+    }
 }

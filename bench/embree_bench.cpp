@@ -203,19 +203,7 @@ void register_figures() {
                                              quality, t)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
-        for (int side : kBenchSides) {
-            const std::string res = std::to_string(side);
-            for (int t : threads)
-                benchmark::RegisterBenchmark(figure_name("primary", {mesh.label, res}, t).c_str(), primary_rays,
-                                             mesh, side, t)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
-            for (int t : threads)
-                benchmark::RegisterBenchmark(figure_name("shadow", {mesh.label, res}, t).c_str(), shadow_rays,
-                                             mesh, side, t)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
-        }
+        register_ray_figures(mesh, threads, primary_rays, shadow_rays);
     }
 }
 
