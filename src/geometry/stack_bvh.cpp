@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "geometry/slab_test.h"
+
 // The box test reads a node's two corners as six floats.
 static_assert(offsetof(BVHNode, bounds_min) == 0 && offsetof(BVHNode, bounds_max) == 3 * sizeof(float));
 
@@ -15,74 +17,66 @@ namespace {
 constexpr int kInlineStackSize = 64;
 constexpr float kFaceTolerance = 1e-9f;
 
-// What the traversal reads of the ray, copied out of it so that the compiler can keep
-// it in registers across the primitives' virtual calls.
-struct TraversalRay {
-    int8_t slab[6];
-    uint8_t sign[3];
-    Vec3 origin;
-    Vec3 inv_dir;
-    explicit TraversalRay(const Ray& ray) : origin(ray.origin), inv_dir(ray.inv_dir) {
-        for (int i = 0; i < 6; ++i) slab[i] = ray.slab[i];
-        for (int i = 0; i < 3; ++i) sign[i] = ray.sign[i];
-    }
-};
-
-// Slab test against a box stored as min.x, min.y, min.z, max.x, max.y, max.z, with the
-// ray's near/far indices: true when the ray meets the box in front of t_limit and not
-// wholly behind the origin. An empty box (lower corner above upper) never passes.
-inline bool box_test(const float* box, const TraversalRay& ray, float t_limit) {
-    float tmin = (box[ray.slab[1]] - ray.origin.x) * ray.inv_dir.x;
-    float tmax = (box[ray.slab[0]] - ray.origin.x) * ray.inv_dir.x;
-    const float tymin = (box[ray.slab[3]] - ray.origin.y) * ray.inv_dir.y;
-    const float tymax = (box[ray.slab[2]] - ray.origin.y) * ray.inv_dir.y;
-    if (tmin > tymax || tymin > tmax) return false;
-    if (tymin > tmin) tmin = tymin;
-    if (tymax < tmax) tmax = tymax;
-    const float tzmin = (box[ray.slab[5]] - ray.origin.z) * ray.inv_dir.z;
-    const float tzmax = (box[ray.slab[4]] - ray.origin.z) * ray.inv_dir.z;
-    if (tmin > tzmax || tzmin > tmax) return false;
-    if (tzmin > tmin) tmin = tzmin;
-    if (tzmax < tmax) tmax = tzmax;
-    return t_limit > tmin && tmax >= 0;
-}
-
 inline const float* node_box(const BVHNode& node) { return reinterpret_cast<const float*>(&node); }
+
+// A far child left for later, with the distance at which the ray enters its box.
+struct PendingNode {
+    uint32_t index;
+    float t_enter;
+};
 
 // Pending nodes of trees deeper than the inline stack: one buffer per render thread that
 // only grows, so after a thread's first ray no traversal allocates.
-uint32_t* deep_stack(size_t size) {
-    thread_local std::vector<uint32_t> buffer;
+PendingNode* deep_stack(size_t size) {
+    thread_local std::vector<PendingNode> buffer;
     if (buffer.size() < size) buffer.resize(size);
     return buffer.data();
 }
 
 // Walks the tree near child first and calls visit (leaf record) for every leaf whose box
-// the ray enters in front of hit.t; stops early when visit returns true.
+// the ray enters in front of hit.t; stops early when visit returns true. Both children's
+// boxes are tested when their parent is reached; a far child waits on the stack with its
+// entry distance and is entered if hit.t is still beyond it when it comes off, which is
+// what testing its box at that moment would answer.
 template <typename Visit>
 bool walk_tree(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray& ray, HitRecord& hit,
                Visit visit) {
-    const TraversalRay r(ray);
-    uint32_t inline_stack[kInlineStackSize];
-    uint32_t* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack(max_depth);
+    if (!box_test(node_box(tree[0]), TraversalRay(ray), hit.t)) return false;
+    const PairRay r(ray);
+    PendingNode inline_stack[kInlineStackSize];
+    PendingNode* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack(max_depth);
     int pending = 0;  // never more than the depth of the current node
-    uint32_t index = 0;
+    uint32_t index = 0;  // a node whose box the ray enters in front of hit.t
     for (;;) {
         const BVHNode& node = tree[index];
-        if (box_test(node_box(node), r, hit.t)) {
-            if (!node.is_leaf) {
-                // A ray running toward lower coordinates on the split axis meets the
-                // right (upper) child first.
-                const uint32_t near = r.sign[node.axis];
-                assert(pending < max_depth);
-                stack[pending++] = node.ptr + 1 - near;
+        if (node.is_leaf) {
+            if (visit(leaves[node.ptr])) return true;
+        } else {
+            alignas(16) float t_enter[4];
+            __m128 entries;
+            const int entered = pair_test(node_box(tree[node.ptr]), r, hit.t, entries);
+            // A ray running toward lower coordinates on the split axis meets the right
+            // (upper) child first.
+            const uint32_t near = r.sign[node.axis], far = 1 - near;
+            if (entered >> near & 1) {
+                if (entered >> far & 1) {
+                    assert(pending < max_depth);
+                    _mm_store_ps(t_enter, entries);
+                    stack[pending++] = {node.ptr + far, t_enter[far]};
+                }
                 index = node.ptr + near;
                 continue;
             }
-            if (visit(leaves[node.ptr])) return true;
+            if (entered >> far & 1) {
+                index = node.ptr + far;
+                continue;
+            }
         }
-        if (pending == 0) return false;
-        index = stack[--pending];
+        do {
+            if (pending == 0) return false;
+            --pending;
+        } while (!(hit.t > stack[pending].t_enter));
+        index = stack[pending].index;
     }
 }
 
