@@ -43,46 +43,51 @@ inline bool box_test(const float* box, const TraversalRay& ray, float t_limit) {
 // The ray laid out for two boxes side by side: lanes (a, b, a, b) of the x/y vectors are
 // box a's x, box b's x, box a's y, box b's y; the z vectors repeat z.
 struct PairRay {
-    __m128 origin_xy, inv_xy, negative_xy;
-    __m128 origin_z, inv_z, negative_z;
+    __m128 origin_xy, inv_xy;
+    __m128 origin_z, inv_z;
     uint8_t sign[3];
     explicit PairRay(const Ray& ray)
         : origin_xy(_mm_setr_ps(ray.origin.x, ray.origin.x, ray.origin.y, ray.origin.y)),
           inv_xy(_mm_setr_ps(ray.inv_dir.x, ray.inv_dir.x, ray.inv_dir.y, ray.inv_dir.y)),
-          negative_xy(_mm_cmplt_ps(inv_xy, _mm_setzero_ps())),
           origin_z(_mm_set1_ps(ray.origin.z)),
           inv_z(_mm_set1_ps(ray.inv_dir.z)),
-          negative_z(_mm_cmplt_ps(inv_z, _mm_setzero_ps())),
           sign{ray.sign[0], ray.sign[1], ray.sign[2]} {}
 };
 
-inline __m128 select_ps(__m128 mask, __m128 if_set, __m128 if_clear) {
-    return _mm_or_ps(_mm_and_ps(mask, if_set), _mm_andnot_ps(mask, if_clear));
-}
+// The ray's octant: bit 0, 1, 2 set where inv_dir is negative on x, y, z.
+inline int ray_octant(const Ray& ray) { return ray.sign[0] | ray.sign[1] << 1 | ray.sign[2] << 2; }
 
 // box_test on two boxes stored one after the other, 32 bytes apart, each as box_test
-// reads them. Returns bit 0 for the first box and bit 1 for the second, and each box's
-// entry distance (box_test's final tmin) in lanes 0 and 1 of t_enter: a box that passed
-// passes again later exactly when the then limit is above its entry distance.
+// reads them, for a ray of the given octant (which fixes the near planes at compile
+// time). Returns bit 0 for the first box and bit 1 for the second, and each box's entry
+// distance (box_test's final tmin) in lanes 0 and 1 of t_enter: a box that passed passes
+// again later exactly when the then limit is above its entry distance.
+template <int kOctant>
 inline int pair_test(const float* boxes, const PairRay& r, float t_limit, __m128& t_enter) {
     const __m128 a_low = _mm_load_ps(boxes);       // a: min x, min y, min z, max x
     const __m128 a_high = _mm_load_ps(boxes + 4);  // a: max y, max z, (rest of the node)
     const __m128 b_low = _mm_load_ps(boxes + 8);
     const __m128 b_high = _mm_load_ps(boxes + 12);
-    const __m128 mins_xy = _mm_unpacklo_ps(a_low, b_low);        // a.min x, b.min x, a.min y, b.min y
-    const __m128 minz_maxx = _mm_unpackhi_ps(a_low, b_low);      // a.min z, b.min z, a.max x, b.max x
-    const __m128 maxy_maxz = _mm_unpacklo_ps(a_high, b_high);    // a.max y, b.max y, a.max z, b.max z
+    const __m128 mins_xy = _mm_unpacklo_ps(a_low, b_low);      // a.min x, b.min x, a.min y, b.min y
+    const __m128 minz_maxx = _mm_unpackhi_ps(a_low, b_low);    // a.min z, b.min z, a.max x, b.max x
+    const __m128 maxy_maxz = _mm_unpacklo_ps(a_high, b_high);  // a.max y, b.max y, a.max z, b.max z
     const __m128 maxs_xy = _mm_shuffle_ps(minz_maxx, maxy_maxz, _MM_SHUFFLE(1, 0, 3, 2));
     const __m128 z_planes = _mm_shuffle_ps(minz_maxx, maxy_maxz, _MM_SHUFFLE(3, 2, 1, 0));
 
-    const __m128 t_min_planes = _mm_mul_ps(_mm_sub_ps(mins_xy, r.origin_xy), r.inv_xy);
-    const __m128 t_max_planes = _mm_mul_ps(_mm_sub_ps(maxs_xy, r.origin_xy), r.inv_xy);
-    const __m128 near_xy = select_ps(r.negative_xy, t_max_planes, t_min_planes);
-    const __m128 far_xy = select_ps(r.negative_xy, t_min_planes, t_max_planes);
+    const __m128 t_mins = _mm_mul_ps(_mm_sub_ps(mins_xy, r.origin_xy), r.inv_xy);
+    const __m128 t_maxs = _mm_mul_ps(_mm_sub_ps(maxs_xy, r.origin_xy), r.inv_xy);
+    // Near planes: the min plane where the axis runs toward higher coordinates.
+    constexpr bool kNegX = kOctant & 1, kNegY = kOctant & 2, kNegZ = kOctant & 4;
+    constexpr int kAll = _MM_SHUFFLE(3, 2, 1, 0);
+    __m128 near_xy, far_xy;
+    if constexpr (!kNegX && !kNegY) near_xy = t_mins, far_xy = t_maxs;
+    if constexpr (kNegX && kNegY) near_xy = t_maxs, far_xy = t_mins;
+    if constexpr (!kNegX && kNegY) near_xy = _mm_shuffle_ps(t_mins, t_maxs, kAll), far_xy = _mm_shuffle_ps(t_maxs, t_mins, kAll);
+    if constexpr (kNegX && !kNegY) near_xy = _mm_shuffle_ps(t_maxs, t_mins, kAll), far_xy = _mm_shuffle_ps(t_mins, t_maxs, kAll);
     const __m128 tz = _mm_mul_ps(_mm_sub_ps(z_planes, r.origin_z), r.inv_z);  // min a, min b, max a, max b
-    const __m128 tz_swapped = _mm_movehl_ps(tz, tz);
-    const __m128 tzmin = select_ps(r.negative_z, tz_swapped, tz);
-    const __m128 tzmax = select_ps(r.negative_z, tz, tz_swapped);
+    const __m128 tz_high = _mm_movehl_ps(tz, tz);
+    const __m128 tzmin = kNegZ ? tz_high : tz;
+    const __m128 tzmax = kNegZ ? tz : tz_high;
 
     // box_test's steps lane by lane; max_ps(a, b) and min_ps(a, b) return b unless the
     // comparison holds, as its "if (a > b) b = a" does, NaN included.

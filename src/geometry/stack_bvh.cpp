@@ -38,10 +38,9 @@ PendingNode* deep_stack(size_t size) {
 // boxes are tested when their parent is reached; a far child waits on the stack with its
 // entry distance and is entered if hit.t is still beyond it when it comes off, which is
 // what testing its box at that moment would answer.
-template <typename Visit>
-bool walk_tree(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray& ray, HitRecord& hit,
-               Visit visit) {
-    if (!box_test(node_box(tree[0]), TraversalRay(ray), hit.t)) return false;
+template <int kOctant, typename Visit>
+bool walk_octant(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray& ray, HitRecord& hit,
+                 Visit visit) {
     const PairRay r(ray);
     PendingNode inline_stack[kInlineStackSize];
     PendingNode* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack(max_depth);
@@ -54,7 +53,7 @@ bool walk_tree(const BVHNode* tree, const LeafRecord* leaves, int max_depth, con
         } else {
             alignas(16) float t_enter[4];
             __m128 entries;
-            const int entered = pair_test(node_box(tree[node.ptr]), r, hit.t, entries);
+            const int entered = pair_test<kOctant>(node_box(tree[node.ptr]), r, hit.t, entries);
             // A ray running toward lower coordinates on the split axis meets the right
             // (upper) child first.
             const uint32_t near = r.sign[node.axis], far = 1 - near;
@@ -77,6 +76,23 @@ bool walk_tree(const BVHNode* tree, const LeafRecord* leaves, int max_depth, con
             --pending;
         } while (!(hit.t > stack[pending].t_enter));
         index = stack[pending].index;
+    }
+}
+
+// Tests the root's box, then walks with the pair test made for the ray's octant.
+template <typename Visit>
+bool walk_tree(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray& ray, HitRecord& hit,
+               Visit visit) {
+    if (!box_test(node_box(tree[0]), TraversalRay(ray), hit.t)) return false;
+    switch (ray_octant(ray)) {
+    case 0: return walk_octant<0>(tree, leaves, max_depth, ray, hit, visit);
+    case 1: return walk_octant<1>(tree, leaves, max_depth, ray, hit, visit);
+    case 2: return walk_octant<2>(tree, leaves, max_depth, ray, hit, visit);
+    case 3: return walk_octant<3>(tree, leaves, max_depth, ray, hit, visit);
+    case 4: return walk_octant<4>(tree, leaves, max_depth, ray, hit, visit);
+    case 5: return walk_octant<5>(tree, leaves, max_depth, ray, hit, visit);
+    case 6: return walk_octant<6>(tree, leaves, max_depth, ray, hit, visit);
+    default: return walk_octant<7>(tree, leaves, max_depth, ray, hit, visit);
     }
 }
 
