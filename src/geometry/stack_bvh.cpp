@@ -62,6 +62,11 @@ bool walk_octant(const BVHNode* tree, const LeafRecord* leaves, int max_depth, c
                     assert(pending < max_depth);
                     _mm_store_ps(t_enter, entries);
                     stack[pending++] = {node.ptr + far, t_enter[far]};
+                    // Start fetching what the far child will read when it comes off.
+                    const BVHNode& later = tree[node.ptr + far];
+                    const void* next = later.is_leaf ? static_cast<const void*>(leaves + later.ptr)
+                                                     : static_cast<const void*>(tree + later.ptr);
+                    _mm_prefetch(static_cast<const char*>(next), _MM_HINT_T0);
                 }
                 index = node.ptr + near;
                 continue;
