@@ -42,17 +42,20 @@ void trace_pixel(float x, float y) {
     prepare_ray(ray, primary_direction(*scene.camera, x, y));
 
     HitRecord hit;
+    const bool found = nearest_hit(ray, hit);
+    const PrimitiveBase* prim = found ? hit.prim : scene.background;
+    // Every field given, so that no whole-record clear (a slow string store) comes first.
+    ShadeRecord rec{.prim = prim,
+                    .screen = {x, y, 0},
+                    .tag = prim->objnum,
+                    .light_index = 0,
+                    .origin = {},
+                    .hit_point = found ? hit.point : Vec3{},
+                    .dir = ray.dir,
+                    .normal = {},
+                    .depth = 0,
+                    .reserved = 0};
     Color colour;
-    ShadeRecord rec;
-    rec.screen = {x, y, 0};
-    rec.dir = ray.dir;
-    if (nearest_hit(ray, hit)) {
-        rec.prim = hit.prim;
-        rec.hit_point = hit.point;
-    } else {
-        rec.prim = scene.background;
-    }
-    rec.tag = rec.prim->objnum;
     shade(rec.prim, rec, colour);
 
     // Truncation toward zero maps (-1, width) onto the columns 0 .. width-1; the range
@@ -82,15 +85,6 @@ bool is_occluded(Vec3 from, Vec3 d, float max_distance) {
     prepare_ray(ray, d);
     // Any hit nearer than max_distance answers; the nearest one need not be found.
     return scene.accelerator && scene.accelerator->any_hit(ray, max_distance);
-}
-
-void make_child_record(ShadeRecord& child, const ShadeRecord& parent) {
-    child = ShadeRecord{};
-    child.origin = parent.hit_point;
-    child.prim = parent.prim;
-    child.light_index = parent.light_index;
-    child.tag = -1;
-    child.depth = parent.depth + 1;
 }
 
 void follow_ray(ShadeRecord& child, Color& out) {

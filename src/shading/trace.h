@@ -17,8 +17,22 @@ void put_pixel(int x, int y, Color& colour);
 bool is_occluded(Vec3 from, Vec3 d, float max_distance);
 
 // Resets child to a secondary record of parent: origin at the parent's hit point,
-// same prim and light_index, tag -1, depth + 1; hit_point, dir and normal zero.
-void make_child_record(ShadeRecord& child, const ShadeRecord& parent);
+// same prim and light_index, tag -1, depth + 1; hit_point, dir and normal zero. Field by
+// field, and inline so that the caller's own clearing of child goes: every reflection
+// makes one, and a whole-record clear compiles to a slow string instruction.
+inline void make_child_record(ShadeRecord& child, const ShadeRecord& parent) {
+    static_assert(sizeof(ShadeRecord) == 88, "make_child_record sets every field");
+    child.prim = parent.prim;
+    child.screen = {};
+    child.tag = -1;
+    child.light_index = parent.light_index;
+    child.origin = parent.hit_point;
+    child.hit_point = {};
+    child.dir = {};
+    child.normal = {};
+    child.depth = parent.depth + 1;
+    child.reserved = 0;
+}
 
 // Traces child.origin along child.dir: on a hit the child takes the primitive, hit point
 // and unit direction and is shaded by that primitive; on a miss the background shades it
