@@ -19,18 +19,18 @@ const PrimitiveBase& light_at(int i) {
 
 // True when nothing lies between from and the point p.
 bool reaches(Vec3 from, Vec3 p) {
-    Vec3 to = p - from;
-    return !is_occluded(from, normalized(to), length(to));
+    const LightPath path = light_path(from, p);
+    return !is_occluded(from, path.unit, path.distance);
 }
 
-void point_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v) {
-    v = reaches(rec.hit_point, light.pos) ? 1.0f : 0.0f;
+void point_test(const ShadeRecord& rec, const LightPath& path, float& v) {
+    v = is_occluded(rec.hit_point, path.unit, path.distance) ? 0.0f : 1.0f;
 }
 
 // A spot light's normal is the point it aims at; only the cone matters, nothing occludes it.
-void spot_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v) {
-    Vec3 l = normalized(light.pos - rec.hit_point);
-    Vec3 a = normalized(light.pos - light.normal);
+void spot_test(const PrimitiveBase& light, const LightPath& path, float& v) {
+    const Vec3 l = path.unit;
+    const Vec3 a = normalized(light.pos - light.normal);
     if (dot(a, l) <= 0) {
         v = 0;
         return;
@@ -92,25 +92,35 @@ void disc_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v, int
     v = static_cast<float>(count) / kMaxShadowSamples;
 }
 
+// shadow_factor with the light's path already known.
+void shadow_along(const ShadeRecord& rec, const PrimitiveBase& light, const LightPath& path, float& v, int& n) {
+    switch (light.type) {
+        case kPointLight: point_test(rec, path, v); break;
+        case kSphereLight: sphere_test(rec, light, v, n); break;
+        case kSpotLight: spot_test(light, path, v); break;
+        case kDiscLight: disc_test(rec, light, v, n); break;
+        default: break;  // infinite and other lights are never shadowed
+    }
+}
+
 }  // namespace
 
-void diffuse_term(ShadeRecord& rec, int i, Color& sum) {
+void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum) {
     const PrimitiveBase& light = light_at(i);
-    Vec3 l = normalized(light.pos - rec.hit_point);
     normalize(rec.normal);
-    float c = dot(rec.normal, l);
+    float c = dot(rec.normal, path.unit);
     if (!(c > 0)) c = 0;
     float a = 1;
     if (light.type != kInfiniteLight) {
-        float d = length(light.pos - rec.hit_point);
+        const float d = path.distance;
         a = 100 / (0.0004f * d * d + d + 50);
     }
     sum += light.diffuse * (rec.prim->diffuse * c) * a;
 }
 
-void specular_term(ShadeRecord& rec, int i, Color& sum) {
+void specular_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum) {
     const PrimitiveBase& light = light_at(i);
-    Vec3 l = normalized(light.pos - rec.hit_point);
+    const Vec3 l = path.unit;
     normalize(rec.normal);
     float facing = dot(rec.normal, l);
     float c = facing > 0 ? facing : 0;
@@ -123,13 +133,7 @@ void specular_term(ShadeRecord& rec, int i, Color& sum) {
 
 void shadow_factor(const ShadeRecord& rec, float& v, int& n) {
     const PrimitiveBase& light = light_at(rec.light_index);
-    switch (light.type) {
-        case kPointLight: point_test(rec, light, v); break;
-        case kSphereLight: sphere_test(rec, light, v, n); break;
-        case kSpotLight: spot_test(rec, light, v); break;
-        case kDiscLight: disc_test(rec, light, v, n); break;
-        default: break;  // infinite and other lights are never shadowed
-    }
+    shadow_along(rec, light, light_path(rec.hit_point, light.pos), v, n);
 }
 
 void phong(ShadeRecord& rec, Color& out) {
@@ -143,10 +147,11 @@ void phong(ShadeRecord& rec, Color& out) {
         rec.light_index = i;
         float v = 1;
         int samples = 0;
-        shadow_factor(rec, v, samples);
+        const LightPath path = light_path(rec.hit_point, light.pos);
+        shadow_along(rec, light, path, v, samples);
         if (v > 0) {
-            diffuse_term(rec, i, diffuse);
-            specular_term(rec, i, specular);
+            diffuse_term(rec, i, path, diffuse);
+            specular_term(rec, i, path, specular);
         }
         diffuse = diffuse * v;
         out += specular + diffuse + ambient;

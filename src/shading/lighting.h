@@ -1,12 +1,25 @@
 #pragma once
 // The lighting model: per-light diffuse and specular terms, the shadow test of each
 // light kind, and `phong`, which sums them over the light list.
+#include "core/vec3.h"
 #include "shading/shade_record.h"
 
-// Adds light i's diffuse colour at rec.hit_point to sum (normalises rec.normal in place).
-void diffuse_term(ShadeRecord& rec, int i, Color& sum);
+// The way from a lit point to a light's position: the unit direction and the distance,
+// computed once for the light's terms and its point or spot test, which all need them.
+struct LightPath {
+    Vec3 unit;       // normalised when longer than 1e-9
+    float distance;  // |light - point|
+};
+inline LightPath light_path(Vec3 point, Vec3 light) {
+    const Vec3 to = light - point;
+    return {normalized(to), length(to)};
+}
+
+// Adds light i's diffuse colour at rec.hit_point to sum (normalises rec.normal in place);
+// path is light_path (rec.hit_point, light i's pos).
+void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum);
 // Adds light i's specular highlight to sum (normalises rec.normal and rec.dir in place).
-void specular_term(ShadeRecord& rec, int i, Color& sum);
+void specular_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum);
 
 // The shadow test of light rec.light_index, by its kind: sets the factor v (the caller
 // starts it at 1) and, for the sampled area lights, the number n of shadow rays cast.
