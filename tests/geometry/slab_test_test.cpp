@@ -1,0 +1,95 @@
+#include "geometry/slab_test.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "geometry/stack_bvh.h"
+
+namespace {
+
+int pair_test_for(const Ray& ray, const float* boxes, float t_limit, float t_enter[4]) {
+    const PairRay r(ray);
+    __m128 entries;
+    int entered = 0;
+    switch (ray_octant(ray)) {
+    case 0: entered = pair_test<0>(boxes, r, t_limit, entries); break;
+    case 1: entered = pair_test<1>(boxes, r, t_limit, entries); break;
+    case 2: entered = pair_test<2>(boxes, r, t_limit, entries); break;
+    case 3: entered = pair_test<3>(boxes, r, t_limit, entries); break;
+    case 4: entered = pair_test<4>(boxes, r, t_limit, entries); break;
+    case 5: entered = pair_test<5>(boxes, r, t_limit, entries); break;
+    case 6: entered = pair_test<6>(boxes, r, t_limit, entries); break;
+    default: entered = pair_test<7>(boxes, r, t_limit, entries); break;
+    }
+    _mm_storeu_ps(t_enter, entries);
+    return entered;
+}
+
+BVHNode node_of(Vec3 lo, Vec3 hi) {
+    BVHNode n;
+    n.bounds_min = lo;
+    n.bounds_max = hi;
+    return n;
+}
+
+}  // namespace
+
+// The pair test must answer box for box what the one-box test answers, and a box that
+// passed must pass again at a lower limit exactly when that limit is above its entry
+// distance: the traversal relies on both to visit the same leaves. Rays start on box
+// planes and run along axes (0 * inf gives NaN in the slab arithmetic), with -0
+// components, and boxes are flat, empty or far away.
+TEST(GeometrySlabTest, PairTestAgreesWithTheOneBoxTest) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> cell(-3, 3);
+    auto coordinate = [&] { return static_cast<float>(cell(rng)); };
+    std::vector<BVHNode> boxes = {node_of({-1, -1, -1}, {1, 1, 1}),
+                                  node_of({0, 0, 0}, {0, 2, 2}),  // flat in x
+                                  node_of({1, 1, 1}, {1, 1, 1}),  // a point
+                                  node_of({}, {}),
+                                  BVHNode{},  // the empty box
+                                  node_of({1e30f, -1, -1}, {2e30f, 1, 1}),
+                                  node_of({-3, -3, -3}, {-2, -2, -2})};
+    for (int i = 0; i < 60; ++i) {
+        Vec3 lo{coordinate(), coordinate(), coordinate()}, hi = lo;
+        grow_box(lo, hi, {coordinate(), coordinate(), coordinate()});
+        boxes.push_back(node_of(lo, hi));
+    }
+    const Vec3 directions[] = {{1, 0, 0},    {-1, 0, 0}, {0, 1, 0},      {0, -1, 0},     {0, 0, 1},
+                               {0, 0, -1},   {1, 1, 1},  {-1, 2, -3},    {-0.0f, 1, 0},  {0, -0.0f, -1},
+                               {-0.0f, -0.0f, 1}, {3, -1, 2}, {-2, -2, 1}, {1, -1, -1}, {-1, 1, 1}};
+    const float limits[] = {1e37f, 4, 1, 0.5f, 0, -1};
+    int passes = 0;
+    alignas(16) BVHNode pair[2];
+    for (int i = 0; i < 300; ++i) {
+        const Vec3 origin{coordinate(), coordinate() + (i % 4 == 0 ? 0.5f : 0.0f), coordinate()};
+        for (Vec3 dir : directions) {
+            Ray ray;
+            ray.origin = origin;
+            prepare_ray(ray, dir);
+            const TraversalRay one(ray);
+            for (size_t a = 0; a < boxes.size(); a += 3) {
+                pair[0] = boxes[a];
+                pair[1] = boxes[(a * 7 + 1) % boxes.size()];
+                for (float limit : limits) {
+                    float t_enter[4];
+                    const int entered = pair_test_for(ray, reinterpret_cast<const float*>(pair), limit, t_enter);
+                    for (int k = 0; k < 2; ++k) {
+                        const float* box = reinterpret_cast<const float*>(&pair[k]);
+                        const bool expected = box_test(box, one, limit);
+                        ASSERT_EQ((entered >> k & 1) != 0, expected) << "ray " << i << " box " << a << " child " << k;
+                        if (!expected) continue;
+                        ++passes;
+                        for (float later : limits) {
+                            if (later > limit) continue;
+                            EXPECT_EQ(later > t_enter[k], box_test(box, one, later));
+                        }
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(passes, 10000);
+}
