@@ -13,6 +13,7 @@
 #include "geometry/line_segment.h"
 #include "geometry/plane.h"
 #include "geometry/rectangle.h"
+#include "geometry/slab_test.h"
 #include "geometry/sphere.h"
 #include "geometry/stack_bvh.h"
 #include "geometry/triangle.h"
@@ -62,24 +63,6 @@ HitRecord brute_force(const std::vector<PrimitiveBase*>& list, const Ray& ray) {
 
 // The traversal as the plain algorithm states it: every node's box tested with the slab
 // test and its early outs when the node is reached, near child first.
-bool slab_test(const BVHNode& node, const Ray& ray, float t_limit) {
-    const float box[6] = {node.bounds_min.x, node.bounds_min.y, node.bounds_min.z,
-                          node.bounds_max.x, node.bounds_max.y, node.bounds_max.z};
-    float tmin = (box[ray.slab[1]] - ray.origin.x) * ray.inv_dir.x;
-    float tmax = (box[ray.slab[0]] - ray.origin.x) * ray.inv_dir.x;
-    const float tymin = (box[ray.slab[3]] - ray.origin.y) * ray.inv_dir.y;
-    const float tymax = (box[ray.slab[2]] - ray.origin.y) * ray.inv_dir.y;
-    if (tmin > tymax || tymin > tmax) return false;
-    if (tymin > tmin) tmin = tymin;
-    if (tymax < tmax) tmax = tymax;
-    const float tzmin = (box[ray.slab[5]] - ray.origin.z) * ray.inv_dir.z;
-    const float tzmax = (box[ray.slab[4]] - ray.origin.z) * ray.inv_dir.z;
-    if (tmin > tzmax || tzmin > tmax) return false;
-    if (tzmin > tmin) tmin = tzmin;
-    if (tzmax < tmax) tmax = tzmax;
-    return t_limit > tmin && tmax >= 0;
-}
-
 HitRecord plain_walk(const StackBVH& bvh, const Ray& ray) {
     HitRecord hit;
     for (const PrimitiveBase* p : bvh.unbounded_prims()) {
@@ -90,7 +73,7 @@ HitRecord plain_walk(const StackBVH& bvh, const Ray& ray) {
     while (!pending.empty()) {
         const BVHNode& node = bvh.root()[pending.back()];
         pending.pop_back();
-        if (!slab_test(node, ray, hit.t)) continue;
+        if (!box_test(reinterpret_cast<const float*>(&node), TraversalRay(ray), hit.t)) continue;
         if (node.is_leaf) {
             if (bvh.leaf_primitive(node)->intersect(ray, hit)) hit.prim = bvh.leaf_primitive(node);
             continue;
