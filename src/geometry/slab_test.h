@@ -8,23 +8,10 @@
 
 #include "core/ray.h"
 
-// What the box test reads of the ray, copied out of it so that the compiler can keep it
-// in registers across the primitives' virtual calls.
-struct TraversalRay {
-    int8_t slab[6];
-    uint8_t sign[3];
-    Vec3 origin;
-    Vec3 inv_dir;
-    explicit TraversalRay(const Ray& ray) : origin(ray.origin), inv_dir(ray.inv_dir) {
-        for (int i = 0; i < 6; ++i) slab[i] = ray.slab[i];
-        for (int i = 0; i < 3; ++i) sign[i] = ray.sign[i];
-    }
-};
-
 // Slab test against a box stored as min.x, min.y, min.z, max.x, max.y, max.z, with the
 // ray's near/far indices: true when the ray meets the box in front of t_limit and not
 // wholly behind the origin. An empty box (lower corner above upper) never passes.
-inline bool box_test(const float* box, const TraversalRay& ray, float t_limit) {
+inline bool box_test(const float* box, const Ray& ray, float t_limit) {
     float tmin = (box[ray.slab[1]] - ray.origin.x) * ray.inv_dir.x;
     float tmax = (box[ray.slab[0]] - ray.origin.x) * ray.inv_dir.x;
     const float tymin = (box[ray.slab[3]] - ray.origin.y) * ray.inv_dir.y;

@@ -88,7 +88,7 @@ bool walk_octant(const BVHNode* tree, const LeafRecord* leaves, int max_depth, c
 template <typename Visit>
 bool walk_tree(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray& ray, HitRecord& hit,
                Visit visit) {
-    if (!box_test(node_box(tree[0]), TraversalRay(ray), hit.t)) return false;
+    if (!box_test(node_box(tree[0]), ray, hit.t)) return false;
     switch (ray_octant(ray)) {
     case 0: return walk_octant<0>(tree, leaves, max_depth, ray, hit, visit);
     case 1: return walk_octant<1>(tree, leaves, max_depth, ray, hit, visit);
@@ -159,7 +159,7 @@ Vec3 StackBVH::normal_at(Vec3 p) const {
 
 bool StackBVH::intersect(const Ray& ray, HitRecord& hit) const {
     const float box[6] = {bounds_min.x, bounds_min.y, bounds_min.z, bounds_max.x, bounds_max.y, bounds_max.z};
-    return box_test(box, TraversalRay(ray), hit.t);
+    return box_test(box, ray, hit.t);
 }
 
 Vec3 StackBVH::center() const { return (bounds_min + bounds_max) * 0.5f; }

@@ -69,7 +69,6 @@ TEST(GeometrySlabTest, PairTestAgreesWithTheOneBoxTest) {
             Ray ray;
             ray.origin = origin;
             prepare_ray(ray, dir);
-            const TraversalRay one(ray);
             for (size_t a = 0; a < boxes.size(); a += 3) {
                 pair[0] = boxes[a];
                 pair[1] = boxes[(a * 7 + 1) % boxes.size()];
@@ -78,13 +77,13 @@ TEST(GeometrySlabTest, PairTestAgreesWithTheOneBoxTest) {
                     const int entered = pair_test_for(ray, reinterpret_cast<const float*>(pair), limit, t_enter);
                     for (int k = 0; k < 2; ++k) {
                         const float* box = reinterpret_cast<const float*>(&pair[k]);
-                        const bool expected = box_test(box, one, limit);
+                        const bool expected = box_test(box, ray, limit);
                         ASSERT_EQ((entered >> k & 1) != 0, expected) << "ray " << i << " box " << a << " child " << k;
                         if (!expected) continue;
                         ++passes;
                         for (float later : limits) {
                             if (later > limit) continue;
-                            EXPECT_EQ(later > t_enter[k], box_test(box, one, later));
+                            EXPECT_EQ(later > t_enter[k], box_test(box, ray, later));
                         }
                     }
                 }

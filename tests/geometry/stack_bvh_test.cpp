@@ -73,7 +73,7 @@ HitRecord plain_walk(const StackBVH& bvh, const Ray& ray) {
     while (!pending.empty()) {
         const BVHNode& node = bvh.root()[pending.back()];
         pending.pop_back();
-        if (!box_test(reinterpret_cast<const float*>(&node), TraversalRay(ray), hit.t)) continue;
+        if (!box_test(reinterpret_cast<const float*>(&node), ray, hit.t)) continue;
         if (node.is_leaf) {
             if (bvh.leaf_primitive(node)->intersect(ray, hit)) hit.prim = bvh.leaf_primitive(node);
             continue;
