@@ -25,7 +25,7 @@ constexpr int32_t kSeededFrameMs = 40;
 
 const char kUsage[] =
     "usage: orvex-render [options] SCENE\n"
-    "  -o FILE        write the last frame as a 24-bit BMP\n"
+    "  -o FILE        write the last frame: PNG when FILE ends in .png, else a 24-bit BMP\n"
     "  -n N           run N frame steps (default 1)\n"
     "  -e NAME        switch the engine before the first frame, as the command \"engine NAME\"\n"
     "  -c LINE        run LINE as a console command after loading, before the first frame;\n"

@@ -29,7 +29,19 @@ TEST(ReportFps, FirstFrameAveragesOverZeros) {
     debug_level = 3;
     report_fps(50);
     EXPECT_EQ(capture.status(), "time:10\tfps:100.000\t\n");
-    report_fps(0);
+    debug_level = saved;
+}
+
+TEST(ReportFps, AnAverageBelowAMillisecondPrintsNoInfiniteRate) {
+    for (int& t : frame_times) t = 0;
+    LogCapture capture;
+    int saved = debug_level;
+    debug_level = 3;
+    for (int ms : {0, 4, 0, 0}) {
+        capture.clear();
+        report_fps(ms);
+        EXPECT_EQ(capture.status(), "time:0\tfps:>1000\t\n") << ms;
+    }
     debug_level = saved;
 }
 
