@@ -1,4 +1,5 @@
 // orvex-render: renders a scene without a window, for shells, scripts, tests and benchmarks.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -140,7 +141,8 @@ int main(int argc, char** argv) {
 
     int64_t start_us = clock_us_now();
     for (int32_t i = 0; i < o.frames; ++i) frame_step();
-    double total_ms = (clock_us_now() - start_us) / 1000.0;
+    // A run quicker than the clock's microsecond still took time: no infinite rate.
+    double total_ms = std::max<int64_t>(clock_us_now() - start_us, 1) / 1000.0;
 
     if (o.stats)
         std::printf("frames: %d  total_ms: %.1f  ms_per_frame: %.2f  fps: %.2f\n", o.frames, total_ms,
