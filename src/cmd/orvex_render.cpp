@@ -11,6 +11,7 @@
 #include "core/frame_step.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
+#include "core/version.h"
 #include "frontend/commands.h"
 #include "frontend/frame_save.h"
 #include "frontend/value_readers.h"
@@ -75,7 +76,7 @@ int parse_options(int argc, char** argv, Options& o) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (std::strcmp(arg, "--version") == 0) {
-            std::puts("orvex-render 0.1.0");
+            std::printf("orvex-render %s\n", kOrvexVersion);
             return 0;
         } else if (std::strcmp(arg, "--stats") == 0) {
             o.stats = true;

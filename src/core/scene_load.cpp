@@ -204,13 +204,9 @@ bool load_scene(const char* path) {
 
 bool reload_scene(const char* path) {
     if (!is_readable_file(path)) {
-        // Report it as the reader would, and keep the scene on screen as it is.
-        char type[16];
-        file_type(path, type);
-        if (std::strcmp(type, "obj") == 0)
-            std::fprintf(stderr, "Error reading file: %s\n", path);
-        else
-            debug_log(5, "Error reading file: %s\n", path);
+        // Report it in the readers' words, as a console line (the frame-rate line would
+        // overwrite it on the status line at once), and keep the scene on screen as it is.
+        debug_log(4, "Error reading file: %s\n", path);
         return false;
     }
     bool ok = load_scene(path);

@@ -102,7 +102,7 @@ TEST_F(SceneLoad, ReloadOfAMissingFileKeepsTheScene) {
     debug_level = 3;
     std::string missing = (dir / "missing.orx").string();
     EXPECT_FALSE(reload_scene(missing.c_str()));
-    EXPECT_EQ(capture.status(), "Error reading file: " + missing + "\n");
+    EXPECT_EQ(capture.log(), "Error reading file: " + missing + "\n");
     EXPECT_EQ(scene.lights[0], light);
     EXPECT_EQ(scene.accelerator, bvh);
     EXPECT_EQ(scene.camera->pos, before.pos);

@@ -71,6 +71,34 @@ void status_log_sink(const char* format, va_list args) {
     std::vsnprintf(status_line, sizeof status_line, format, args);
 }
 
+namespace {
+
+void kept_log_sink(const char* format, va_list args) {
+    va_list for_console;
+    va_copy(for_console, args);
+    stdout_sink(format, args);
+    console_log_sink(format, for_console);
+    va_end(for_console);
+}
+
+void kept_status_sink(const char* format, va_list args) {
+    va_list for_status, for_console;
+    va_copy(for_status, args);
+    va_copy(for_console, args);
+    stdout_sink(format, args);
+    status_log_sink(format, for_status);
+    console_log_sink(format, for_console);
+    va_end(for_status);
+    va_end(for_console);
+}
+
+}  // namespace
+
+void keep_log_for_console() {
+    log_sink = kept_log_sink;
+    status_sink = kept_status_sink;
+}
+
 void handle_console_key(const SDL_KeyboardEvent& key) {
     char* edited = input_history[history_index];
     switch (key.keysym.sym) {

@@ -27,6 +27,10 @@ extern bool hold_commands;
 void console_log_sink(const char* format, va_list args);
 // status_sink: the message replaces the status line.
 void status_log_sink(const char* format, va_list args);
+// Until the window opens, the log goes to standard output and into the console as well,
+// so that what a load said is there when the console is first shown: every message
+// becomes console lines, and a level-5 one also the status line.
+void keep_log_for_console();
 // Adds one line as entry 0, cut to 499 characters; the oldest line is dropped.
 void console_add_line(const char* text);
 
