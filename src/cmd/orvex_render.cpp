@@ -1,4 +1,6 @@
 // orvex-render: renders a scene without a window, for shells, scripts, tests and benchmarks.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include "core/version.h"
 #include "frontend/commands.h"
 #include "frontend/frame_save.h"
+#include "frontend/progress_line.h"
 #include "frontend/value_readers.h"
 
 namespace {
@@ -36,6 +39,8 @@ const char kUsage[] =
     "                 the frame clock by 40 ms a frame, so that the render repeats\n"
     "  --stats        after the last frame print one line to standard output:\n"
     "                 \"frames: N  total_ms: T  ms_per_frame: M  fps: F\"\n"
+    "  --quiet        no progress line (on a terminal, standard error shows one for\n"
+    "                 any load or frame that runs longer than a second)\n"
     "  -h, --help     usage\n"
     "  --version\n";
 
@@ -48,6 +53,7 @@ struct Options {
     bool seeded = false;
     uint32_t seed = 0;
     bool stats = false;
+    bool quiet = false;
 };
 
 bool read_seed(const char* text, uint32_t& seed) {
@@ -80,6 +86,8 @@ int parse_options(int argc, char** argv, Options& o) {
             return 0;
         } else if (std::strcmp(arg, "--stats") == 0) {
             o.stats = true;
+        } else if (std::strcmp(arg, "--quiet") == 0) {
+            o.quiet = true;
         } else if (std::strcmp(arg, "-o") == 0) {
             o.output = argv[++i];
         } else if (std::strcmp(arg, "-n") == 0) {
@@ -120,13 +128,8 @@ bool file_opens(const char* path) {
     return f != nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o;
-    int status = parse_options(argc, argv, o);
-    if (status >= 0) return status;
-
+// Loads, renders and writes as the options say; returns the exit status.
+int render(const Options& o) {
     start_up(o.seeded ? o.seed : clock_seed());
     progress_hook = no_progress;
     if (o.seeded) fixed_frame_ms = kSeededFrameMs;
@@ -150,4 +153,17 @@ int main(int argc, char** argv) {
                     total_ms / o.frames, o.frames * 1000.0 / total_ms);
     if (o.output && !write_frame(scene, o.output)) return kExitWrite;
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    int status = parse_options(argc, argv, o);
+    if (status >= 0) return status;
+    const bool progress = !o.quiet && isatty(STDERR_FILENO);
+    if (progress) progress_line_start(stderr);
+    status = render(o);
+    if (progress) progress_line_stop();
+    return status;
 }

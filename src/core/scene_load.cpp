@@ -9,6 +9,7 @@
 #include "core/camera.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/progress.h"
 #include "core/random.h"
 #include "core/scene.h"
 #include "engines/normal_engine.h"
@@ -167,6 +168,8 @@ bool read_and_set_up(const char* path) {
     scene.sub_level = 1;
 
     bool ok = true;
+    const bool outermost = load_depth == 1;
+    if (outermost) report_progress("reading the scene", 0, 0);
     if (std::strcmp(type, "orx") == 0) {
         ok = read_scene_file(scene) != 0;
     } else if (std::strcmp(type, "obj") == 0) {
@@ -174,7 +177,9 @@ bool read_and_set_up(const char* path) {
     }
 
     debug_log(2, "setting up scene\n");
+    if (outermost) report_progress("setting up the scene", 0, 0);
     setup_scene();
+    if (outermost) end_progress();
     if (scene.camera->lookat == scene.camera->pos) {
         debug_log(3, "No camera setup? Adding a default camera.\n");
         default_camera(scene);

@@ -77,6 +77,7 @@ TEST_F(OrvexRender, ExitStatuses) {
         {"-h", 0},
         {"--version", 0},
         {small + "-o " + path("ok.bmp") + " " + kShowcase, 0},
+        {small + "--quiet " + kShowcase, 0},
         {"", 1},
         {"--bogus " + kShowcase, 1},
         {"-n 0 " + kShowcase, 1},
