@@ -263,8 +263,10 @@ TEST_F(Commands, SaveFrameOnlyForTheExactWords) {
         EXPECT_FALSE(fs::exists(saved)) << '"' << ignored << '"';
     }
     for (const char* word : {"p", "save_frame"}) {
+        LogCapture capture;
         run(word);
         EXPECT_TRUE(fs::exists(saved)) << word;
+        EXPECT_NE(capture.log().find("saved " + saved.string() + "\n"), std::string::npos) << capture.log();
         EXPECT_EQ(fs::file_size(saved), 54u + 32u * 3u * 32u);
         fs::remove(saved);
     }
