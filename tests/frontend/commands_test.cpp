@@ -174,28 +174,7 @@ TEST_F(Commands, SetCameraSetsVectorsAndUpdatesTheCamera) {
     EXPECT_EQ(dispatch("set_camera ?").rfind("Edit camera options\n", 0), 0u);
 }
 
-TEST_F(Commands, SetPrimitiveChecksItsArguments) {
-    struct Case {
-        const char* line;
-        const char* echo;
-    } cases[] = {
-        {"set_Primitive 3 radius 2", "set_Primitive: no object 3 (the scene has 1); nothing changed\n"},
-        {"set_Primitive 1500 radius 2", "set_Primitive: no object 1500 (the scene has 1); nothing changed\n"},
-        {"set_Primitive 1501 radius 2", "(null)"},
-        {"set_Primitive -1 radius 2", "(null)"},
-        {"set_Primitive 0x radius 2", "(null)"},
-        {"set_Primitive 0 radius", "(null)"},
-        {"set_Primitive 0", "(null)"},
-        {"set_Primitive 0 bogus 2", "set_Primitive: unknown key bogus; nothing changed\n"},
-        {"set_Primitive 0 normal {0,1,0}", "normal means nothing for a sphere: nothing changed\n"},
-        {"set_Primitive 0 radius 0x1p3", "radius 0x1p3 refused: radius stays 1\n"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(dispatch(c.line), c.echo) << c.line;
-    EXPECT_EQ(sphere->radius, 1.0f);
-    EXPECT_EQ(dispatch("set_Primitive ?").rfind("Edit individual Primitive settings\n", 0), 0u);
-}
-
-TEST_F(Commands, SetPrimitiveSaysWhichKeysMeanNothingForTheKind) {
+TEST_F(Commands, SetPrimitiveChecksItsArgumentsAndWhatTheKindTakes) {
     auto* triangle = new Triangle();
     triangle->set_vertices({0, 0, 5}, {1, 0, 5}, {0, 1, 5});
     add_primitive(triangle);
@@ -205,21 +184,34 @@ TEST_F(Commands, SetPrimitiveSaysWhichKeysMeanNothingForTheKind) {
     rectangle->update();
     add_primitive(rectangle);
     finish_scene();
-    const struct {
+    struct Case {
         const char* line;
-        const char* answer;
+        const char* echo;
     } cases[] = {
+        {"set_Primitive 3 radius 2", "set_Primitive: no object 3 (the scene has 3); nothing changed\n"},
+        {"set_Primitive 1500 radius 2", "set_Primitive: no object 1500 (the scene has 3); nothing changed\n"},
+        {"set_Primitive 1501 radius 2", "(null)"},
+        {"set_Primitive -1 radius 2", "(null)"},
+        {"set_Primitive 0x radius 2", "(null)"},
+        {"set_Primitive 0 radius", "(null)"},
+        {"set_Primitive 0", "(null)"},
+        {"set_Primitive 0 bogus 2", "set_Primitive: unknown key bogus; nothing changed\n"},
+        {"set_Primitive 0 radius 0x1p3", "radius 0x1p3 refused: radius stays 1\n"},
+        // Keys that mean nothing for the object's kind change nothing.
+        {"set_Primitive 0 normal {0,1,0}", "normal means nothing for a sphere: nothing changed\n"},
         {"set_Primitive 1 pos {3,3,3}", "pos means nothing for a triangle: nothing changed\n"},
         {"set_Primitive 1 normal {0,1,0}", "normal means nothing for a triangle: nothing changed\n"},
         {"set_Primitive 1 radius 4", "radius means nothing for a triangle: nothing changed\n"},
         {"set_Primitive 2 radius 4", "radius means nothing for a rectangle: nothing changed\n"},
         {"set_Primitive 2 pos {0,0,9}", "{0"},
     };
-    for (const auto& c : cases) EXPECT_EQ(dispatch(c.line), c.answer) << c.line;
+    for (const Case& c : cases) EXPECT_EQ(dispatch(c.line), c.echo) << c.line;
+    EXPECT_EQ(sphere->radius, 1.0f);
     EXPECT_TRUE(triangle->pos == Vec3{});
     EXPECT_TRUE(triangle->normal == (Vec3{0, 0, 1}));
     EXPECT_EQ(rectangle->radius, 0.0f);
     EXPECT_TRUE(rectangle->pos == (Vec3{0, 0, 9}));
+    EXPECT_EQ(dispatch("set_Primitive ?").rfind("Edit individual Primitive settings\n", 0), 0u);
 }
 
 TEST_F(Commands, SetPrimitiveChangesTheObjectTheNextFrameSees) {
