@@ -205,6 +205,9 @@ TEST_F(ConsoleTest, WhatWasLoggedBeforeTheWindowOpenedIsInTheConsole) {
     EXPECT_STREQ(status_line, "Error reading file: /nonexistent/scene.orx\n");
     debug_log(4, "later\n");  // the window's console sink from now on: nothing on standard output
     EXPECT_STREQ(console_lines[0], "later");
+    // The frame-rate line does not replace the kept message before the console has shown it.
+    debug_log(5, "time:%i\tfps:%.3f\t\n", 10, 100.0);
+    EXPECT_STREQ(status_line, "Error reading file: /nonexistent/scene.orx\n");
 }
 
 }  // namespace
