@@ -79,14 +79,14 @@ struct KindName {
     const char* name;
 };
 
-const KindName kKindNames[] = {{kSphere, "sphere"},       {kPlane, "plane"},         {kDisc, "disc"},
-                               {kCylinder, "cylinder"},   {kRectangle, "rectangle"}, {kTriangle, "triangle"},
-                               {kLineSegment, "line segment"}};
+const KindName kKindNames[] = {{kSphere, "a sphere"},     {kPlane, "a plane"},         {kDisc, "a disc"},
+                               {kCylinder, "a cylinder"}, {kRectangle, "a rectangle"}, {kTriangle, "a triangle"},
+                               {kLineSegment, "a line segment"}};
 
 const char* kind_name(int32_t type) {
     for (const KindName& k : kKindNames)
         if (k.type == type) return k.name;
-    return "object of this kind";
+    return "this kind of object";
 }
 
 bool is_help(const char* key) { return std::strcmp(key, "?") == 0; }
@@ -153,7 +153,7 @@ const char* apply_primitive_key(PrimitiveBase& prim, const char* key, char* valu
     const PrimitiveKey* entry = find_key(kPrimitiveKeys, key);
     if (!entry) return answer("set_Primitive: unknown key %s; nothing changed\n", key);
     if (!(entry->kinds & kind_bit(prim.type)))
-        return answer("%s means nothing for a %s: nothing changed\n", key, kind_name(prim.type));
+        return answer("%s means nothing for %s: nothing changed\n", key, kind_name(prim.type));
     ValueCopy typed(value);
     if (std::strcmp(key, "shader") == 0) {
         prim.shader = shader_lookup(value);
