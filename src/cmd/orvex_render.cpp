@@ -1,4 +1,7 @@
 // orvex-render: renders a scene without a window, for shells, scripts, tests and benchmarks.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +13,10 @@
 #include "core/frame_step.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
+#include "core/version.h"
 #include "frontend/commands.h"
 #include "frontend/frame_save.h"
+#include "frontend/progress_line.h"
 #include "frontend/value_readers.h"
 
 namespace {
@@ -25,7 +30,7 @@ constexpr int32_t kSeededFrameMs = 40;
 
 const char kUsage[] =
     "usage: orvex-render [options] SCENE\n"
-    "  -o FILE        write the last frame as a 24-bit BMP\n"
+    "  -o FILE        write the last frame: PNG when FILE ends in .png, else a 24-bit BMP\n"
     "  -n N           run N frame steps (default 1)\n"
     "  -e NAME        switch the engine before the first frame, as the command \"engine NAME\"\n"
     "  -c LINE        run LINE as a console command after loading, before the first frame;\n"
@@ -34,6 +39,8 @@ const char kUsage[] =
     "                 the frame clock by 40 ms a frame, so that the render repeats\n"
     "  --stats        after the last frame print one line to standard output:\n"
     "                 \"frames: N  total_ms: T  ms_per_frame: M  fps: F\"\n"
+    "  --quiet        no progress line (on a terminal, standard error shows one for\n"
+    "                 any load or frame that runs longer than a second)\n"
     "  -h, --help     usage\n"
     "  --version\n";
 
@@ -46,6 +53,7 @@ struct Options {
     bool seeded = false;
     uint32_t seed = 0;
     bool stats = false;
+    bool quiet = false;
 };
 
 bool read_seed(const char* text, uint32_t& seed) {
@@ -74,10 +82,12 @@ int parse_options(int argc, char** argv, Options& o) {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (std::strcmp(arg, "--version") == 0) {
-            std::puts("orvex-render 0.1.0");
+            std::printf("orvex-render %s\n", kOrvexVersion);
             return 0;
         } else if (std::strcmp(arg, "--stats") == 0) {
             o.stats = true;
+        } else if (std::strcmp(arg, "--quiet") == 0) {
+            o.quiet = true;
         } else if (std::strcmp(arg, "-o") == 0) {
             o.output = argv[++i];
         } else if (std::strcmp(arg, "-n") == 0) {
@@ -118,13 +128,8 @@ bool file_opens(const char* path) {
     return f != nullptr;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options o;
-    int status = parse_options(argc, argv, o);
-    if (status >= 0) return status;
-
+// Loads, renders and writes as the options say; returns the exit status.
+int render(const Options& o) {
     start_up(o.seeded ? o.seed : clock_seed());
     progress_hook = no_progress;
     if (o.seeded) fixed_frame_ms = kSeededFrameMs;
@@ -140,11 +145,25 @@ int main(int argc, char** argv) {
 
     int64_t start_us = clock_us_now();
     for (int32_t i = 0; i < o.frames; ++i) frame_step();
-    double total_ms = (clock_us_now() - start_us) / 1000.0;
+    // A run quicker than the clock's microsecond still took time: no infinite rate.
+    double total_ms = std::max<int64_t>(clock_us_now() - start_us, 1) / 1000.0;
 
     if (o.stats)
         std::printf("frames: %d  total_ms: %.1f  ms_per_frame: %.2f  fps: %.2f\n", o.frames, total_ms,
                     total_ms / o.frames, o.frames * 1000.0 / total_ms);
     if (o.output && !write_frame(scene, o.output)) return kExitWrite;
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    int status = parse_options(argc, argv, o);
+    if (status >= 0) return status;
+    const bool progress = !o.quiet && isatty(STDERR_FILENO);
+    if (progress) progress_line_start(stderr);
+    status = render(o);
+    if (progress) progress_line_stop();
+    return status;
 }

@@ -57,6 +57,11 @@ void report_fps(int32_t ms) {
     }
     frame_times[4] = ms;
     int avg = static_cast<int>(sum * 0.2);
+    // Below a millisecond there is no rate to divide out; only its bound is known.
+    if (avg <= 0) {
+        debug_log(5, "time:%i\tfps:>1000\t\n", avg);
+        return;
+    }
     float fps = 1000.0f / avg;
     debug_log(5, "time:%i\tfps:%.3f\t\n", avg, fps);
 }

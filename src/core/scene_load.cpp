@@ -2,13 +2,14 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "core/camera.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/progress.h"
 #include "core/random.h"
 #include "core/scene.h"
 #include "engines/normal_engine.h"
@@ -21,12 +22,8 @@
 #include "shading/shader_registry.h"
 
 void (*window_reopen_hook)() = nullptr;
-int64_t max_frame_pixels = 4096 * 4096;
 
 namespace {
-
-// Frame sides beyond this would need gigabytes of pixel records.
-constexpr int kMaxFrameSide = 8192;
 
 // A scene file may load another (through a `parse` line). Such loads nest at most
 // kMaxLoadDepth deep and number at most kMaxNestedLoads within one outermost load, so
@@ -57,14 +54,20 @@ void release_lights() {
 }
 
 void clamp_frame_size() {
-    int w = std::clamp(scene.width, 0, kMaxFrameSide);
-    int h = std::clamp(scene.height, 0, kMaxFrameSide);
-    if (int64_t{w} * h > max_frame_pixels) h = static_cast<int>(max_frame_pixels / std::max(w, 1));
-    if (w != scene.width || h != scene.height) {
+    int32_t w = scene.width, h = scene.height;
+    if (fit_frame_size(w, h)) {
         debug_log(5, "Warning- frame %ix%i is out of range, using %ix%i\n", scene.width, scene.height, w, h);
         scene.width = w;
         scene.height = h;
     }
+}
+
+// Frees the frame buffers' memory, not only their contents.
+void release_buffers() {
+    for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) std::vector<uint8_t>().swap(*image);
+    std::vector<ShadeRecord>().swap(scene.pixel_records);
+    std::vector<ShadeRecord>().swap(scene.pixel_records_alt);
+    scene.buffer_width = scene.buffer_height = 0;
 }
 
 bool is_readable_file(const char* path) {
@@ -110,6 +113,7 @@ void ensure_background() {
 void allocate_buffers() {
     debug_log(3, "Allocating buffers\n");
     clamp_frame_size();
+    release_buffers();  // the old frame's memory goes before the new one is taken
     size_t pixels = static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height);
     for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) image->assign(pixels * 3, 0);
     scene.pixel_records.assign(pixels, ShadeRecord{});
@@ -148,10 +152,7 @@ namespace {
 bool read_and_set_up(const char* path) {
     copy_path(scene.name, path);
     release_lights();
-    for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) image->clear();
-    scene.pixel_records.clear();
-    scene.pixel_records_alt.clear();
-    scene.buffer_width = scene.buffer_height = 0;
+    release_buffers();
 
     char type[16];
     file_type(scene.name, type);
@@ -167,6 +168,8 @@ bool read_and_set_up(const char* path) {
     scene.sub_level = 1;
 
     bool ok = true;
+    const bool outermost = load_depth == 1;
+    if (outermost) report_progress("reading the scene", 0, 0);
     if (std::strcmp(type, "orx") == 0) {
         ok = read_scene_file(scene) != 0;
     } else if (std::strcmp(type, "obj") == 0) {
@@ -174,7 +177,9 @@ bool read_and_set_up(const char* path) {
     }
 
     debug_log(2, "setting up scene\n");
+    if (outermost) report_progress("setting up the scene", 0, 0);
     setup_scene();
+    if (outermost) end_progress();
     if (scene.camera->lookat == scene.camera->pos) {
         debug_log(3, "No camera setup? Adding a default camera.\n");
         default_camera(scene);
@@ -204,13 +209,9 @@ bool load_scene(const char* path) {
 
 bool reload_scene(const char* path) {
     if (!is_readable_file(path)) {
-        // Report it as the reader would, and keep the scene on screen as it is.
-        char type[16];
-        file_type(path, type);
-        if (std::strcmp(type, "obj") == 0)
-            std::fprintf(stderr, "Error reading file: %s\n", path);
-        else
-            debug_log(5, "Error reading file: %s\n", path);
+        // Report it in the readers' words, as a console line (the frame-rate line would
+        // overwrite it on the status line at once), and keep the scene on screen as it is.
+        debug_log(4, "Error reading file: %s\n", path);
         return false;
     }
     bool ok = load_scene(path);

@@ -1,5 +1,7 @@
 #pragma once
 #include <cstdint>
+
+#include "core/frame_size.h"
 // Start-up and the scene-load driver that every load goes through.
 
 // The scene path from the command line, or the test.obj / test.orx fallback.
@@ -15,10 +17,7 @@ bool load_scene(const char* path);
 // reader's message and leaves the scene as it was. Then the window is re-opened.
 bool reload_scene(const char* path);
 
-// The largest frame allocate_buffers makes; a larger one is cut down with a warning.
-// 4096 x 4096 at start; programs that load scenes by the thousand lower it.
-extern int64_t max_frame_pixels;
-
+// Fits the frame size to the frame limit (a warning when it must), then makes the buffers.
 void allocate_buffers();
 void ensure_background();
 void setup_scene();

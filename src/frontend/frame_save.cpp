@@ -1,5 +1,8 @@
 #include "frontend/frame_save.h"
 
+#include <strings.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,6 +10,7 @@
 #include "core/debug_log.h"
 #include "core/frame_step.h"
 #include "core/scene.h"
+#include "frontend/png_write.h"
 
 namespace {
 
@@ -61,6 +65,11 @@ void fill_rows(uint8_t* out, const uint8_t* pixels, size_t rows, size_t columns,
     }
 }
 
+bool has_png_extension(const char* path) {
+    size_t n = std::strlen(path);
+    return n >= 4 && strcasecmp(path + n - 4, ".png") == 0;
+}
+
 }  // namespace
 
 int save_frame(Scene& s) {
@@ -86,7 +95,7 @@ void make_output_name(Scene& s) {
 int write_bmp(int rows, int columns, const char* path, const uint8_t* pixels) {
     size_t row_size = 0, data_size = 0;
     if (!bmp_sizes(rows, columns, row_size, data_size)) {
-        std::printf("Error writing bitmap file header\n");
+        debug_log(4, "Error writing bitmap file header\n");
         return 0;
     }
     uint8_t header[kHeaderSize];
@@ -94,32 +103,36 @@ int write_bmp(int rows, int columns, const char* path, const uint8_t* pixels) {
 
     std::FILE* f = std::fopen(path, "wb");
     if (!f) {
-        std::printf("Error opening file %s\n", path);
+        debug_log(4, "Error opening file %s: %s\n", path, std::strerror(errno));
         return 0;
     }
     if (std::fwrite(header, 1, kFileHeaderSize, f) != kFileHeaderSize) {
-        std::printf("Error writing bitmap file header\n");
+        debug_log(4, "Error writing bitmap file header: %s\n", std::strerror(errno));
         std::fclose(f);
         return 0;
     }
     if (std::fwrite(header + kFileHeaderSize, 1, kInfoHeaderSize, f) != kInfoHeaderSize) {
-        std::printf("Error writing bitmap info header\n");
+        debug_log(4, "Error writing bitmap info header: %s\n", std::strerror(errno));
         std::fclose(f);
         return 0;
     }
     auto* data = static_cast<uint8_t*>(std::calloc(data_size ? data_size : 1, 1));
     if (!data) {
-        std::printf("Error allocating memory \n");
+        debug_log(4, "Error allocating memory \n");
         std::fclose(f);
         return 0;
     }
     fill_rows(data, pixels, rows, columns, row_size);
     bool written = std::fwrite(data, 1, data_size, f) == data_size;
+    int write_errno = errno;
     // fclose flushes: a full disk shows here rather than in fwrite.
-    written = std::fclose(f) == 0 && written;
+    if (std::fclose(f) != 0 && written) {
+        written = false;
+        write_errno = errno;
+    }
     std::free(data);
     if (!written) {
-        std::printf("Error writing bitmap data\n");
+        debug_log(4, "Error writing bitmap data: %s\n", std::strerror(write_errno));
         return 0;
     }
     return 1;
@@ -132,5 +145,8 @@ int write_frame(const Scene& s, const char* path) {
         debug_log(5, "Error- no frame of %ix%i to save\n", s.width, s.height);
         return 0;
     }
-    return write_bmp(s.height, s.width, path, s.frame_image.data());
+    int written = has_png_extension(path) ? write_png(s.height, s.width, path, s.frame_image.data())
+                                          : write_bmp(s.height, s.width, path, s.frame_image.data());
+    if (written) debug_log(4, "saved %s\n", path);
+    return written;
 }

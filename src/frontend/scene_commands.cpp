@@ -1,8 +1,10 @@
 #include "frontend/scene_commands.h"
 
 #include <cassert>
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 #include "core/camera.h"
@@ -51,12 +53,41 @@ struct CameraKey {
 
 const CameraKey kCameraKeys[] = {{"pos", &Camera::pos}, {"look", &Camera::lookat}, {"up", &Camera::up}};
 
-struct PrimitiveVector {
+constexpr uint32_t kind_bit(int32_t type) { return type >= 0 && type < 32 ? uint32_t{1} << type : 0; }
+
+// The keys of set_Primitive and the kinds of object each one means something for.
+struct PrimitiveKey {
     const char* key;
-    Vec3 PrimitiveBase::*field;
+    uint32_t kinds;  // kind_bit of each type code
+    Vec3 PrimitiveBase::*vector;  // the field a vector key writes; null for the others
 };
 
-const PrimitiveVector kPrimitiveVectors[] = {{"pos", &PrimitiveBase::pos}, {"normal", &PrimitiveBase::normal}};
+const PrimitiveKey kPrimitiveKeys[] = {
+    {"radius", kind_bit(kSphere) | kind_bit(kDisc) | kind_bit(kCylinder) | kind_bit(kLineSegment), nullptr},
+    {"pos",
+     kind_bit(kSphere) | kind_bit(kPlane) | kind_bit(kDisc) | kind_bit(kCylinder) | kind_bit(kRectangle) |
+         kind_bit(kLineSegment),
+     &PrimitiveBase::pos},
+    {"normal",
+     kind_bit(kPlane) | kind_bit(kDisc) | kind_bit(kCylinder) | kind_bit(kRectangle) | kind_bit(kLineSegment),
+     &PrimitiveBase::normal},
+    {"shader", ~uint32_t{0}, nullptr},
+};
+
+struct KindName {
+    int32_t type;
+    const char* name;
+};
+
+const KindName kKindNames[] = {{kSphere, "a sphere"},     {kPlane, "a plane"},         {kDisc, "a disc"},
+                               {kCylinder, "a cylinder"}, {kRectangle, "a rectangle"}, {kTriangle, "a triangle"},
+                               {kLineSegment, "a line segment"}};
+
+const char* kind_name(int32_t type) {
+    for (const KindName& k : kKindNames)
+        if (k.type == type) return k.name;
+    return "this kind of object";
+}
 
 bool is_help(const char* key) { return std::strcmp(key, "?") == 0; }
 
@@ -68,28 +99,76 @@ const Entry* find_key(const Entry (&table)[N], const char* word) {
     return nullptr;
 }
 
+// What a command answers when its value was not taken as given. One answer at a time:
+// the caller logs it before the next command runs.
+constexpr size_t kReplySize = 500;  // as long as a command line
+char reply[kReplySize];
+
+__attribute__((format(printf, 1, 2))) const char* answer(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(reply, sizeof reply, format, args);
+    va_end(args);
+    return reply;
+}
+
+// The value text as typed, before a reader splits it.
+struct ValueCopy {
+    explicit ValueCopy(const char* value) { std::snprintf(text, sizeof text, "%s", value); }
+    char text[kReplySize];
+};
+
 void resize_frame() {
     allocate_buffers();
     camera_update(*scene.camera);
     if (window_reopen_hook) window_reopen_hook();
 }
 
-// Applies one key to a primitive; returns whether its geometry changed.
-bool apply_primitive_key(PrimitiveBase& prim, const char* key, char* value) {
-    bool geometry = false;
-    if (std::strcmp(key, "radius") == 0) {
-        geometry = read_float(value, prim.radius);
-    } else if (std::strcmp(key, "shader") == 0) {
+// width or height: a side below 1 is refused; a frame beyond the limit is fitted to it.
+const char* set_frame_side(const IntSetting& side, int32_t v, const char* value) {
+    if (v < 1) return answer("%s %s refused: a frame side is 1 or more; %s stays %i\n", side.key, value, side.key,
+                             *side.target);
+    int32_t w = side.target == &scene.width ? v : scene.width;
+    int32_t h = side.target == &scene.height ? v : scene.height;
+    bool fitted = fit_frame_size(w, h);
+    scene.width = w;
+    scene.height = h;
+    resize_frame();
+    if (fitted)
+        return answer("%s %s is beyond the frame limit (%i a side, %lli pixels): the frame is %ix%i\n", side.key,
+                      value, kMaxFrameSide, static_cast<long long>(max_frame_pixels), scene.width, scene.height);
+    return value;
+}
+
+// A vector is taken whole or not at all.
+bool read_whole_vector(char* value, Vec3& target) {
+    Vec3 v = target;
+    if (!read_vector3(value, v)) return false;
+    target = v;
+    return true;
+}
+
+// Applies one key to a primitive; returns the answer and sets geometry when its shape moved.
+const char* apply_primitive_key(PrimitiveBase& prim, const char* key, char* value, bool& geometry) {
+    const PrimitiveKey* entry = find_key(kPrimitiveKeys, key);
+    if (!entry) return answer("set_Primitive: unknown key %s; nothing changed\n", key);
+    if (!(entry->kinds & kind_bit(prim.type)))
+        return answer("%s means nothing for %s: nothing changed\n", key, kind_name(prim.type));
+    ValueCopy typed(value);
+    if (std::strcmp(key, "shader") == 0) {
         prim.shader = shader_lookup(value);
+    } else if (entry->vector) {
+        Vec3 before = prim.*entry->vector;
+        if (!read_whole_vector(value, prim.*entry->vector))
+            return answer("%s %s refused: %s stays %g,%g,%g\n", key, typed.text, key, before.x, before.y, before.z);
+        geometry = !(prim.*entry->vector == before);
     } else {
-        const PrimitiveVector* entry = find_key(kPrimitiveVectors, key);
-        if (!entry) return false;
-        Vec3 before = prim.*entry->field;
-        read_vector3(value, prim.*entry->field);
-        geometry = !(prim.*entry->field == before);
+        float before = prim.radius;
+        if (!read_float(value, prim.radius)) return answer("radius %s refused: radius stays %g\n", typed.text, before);
+        geometry = prim.radius != before;
     }
     prim.update();
-    return geometry;
+    return value;
 }
 
 }  // namespace
@@ -101,15 +180,11 @@ const char* set_scene(char* args) {
     char* value = cut_token(args, kValueDelims, &args);
     if (!value) return nullptr;
     const IntSetting* setting = find_key(kSceneSettings, key);
+    if (!setting) return answer("set_scene: unknown key %s; nothing changed\n", key);
     int32_t v = 0;
-    if (setting && read_int(value, v)) {
-        if (!setting->frame_size) {
-            *setting->target = v;
-        } else if (v >= 1 && v <= kMaxFrameSize) {
-            *setting->target = v;
-            resize_frame();
-        }
-    }
+    if (!read_int(value, v)) return answer("%s %s refused: %s stays %i\n", key, value, key, *setting->target);
+    if (setting->frame_size) return set_frame_side(*setting, v, value);
+    *setting->target = v;
     return value;
 }
 
@@ -120,9 +195,19 @@ const char* set_camera(char* args) {
     char* value = cut_token(args, kValueDelims, &args);
     if (!value) return nullptr;
     assert(scene.camera);
-    if (const CameraKey* k = find_key(kCameraKeys, key)) read_vector3(value, scene.camera->*k->field);
+    const char* reply_text = value;
+    if (const CameraKey* k = find_key(kCameraKeys, key)) {
+        ValueCopy typed(value);
+        Vec3& field = scene.camera->*k->field;
+        if (!read_whole_vector(value, field))
+            reply_text = answer("%s %s refused: %s stays %g,%g,%g\n", key, typed.text, key, field.x, field.y, field.z);
+    } else if (std::strcmp(key, "units") == 0) {
+        reply_text = answer("units changes nothing: the field of view is fixed\n");
+    } else {
+        reply_text = answer("set_camera: unknown key %s; nothing changed\n", key);
+    }
     camera_update(*scene.camera);
-    return value;
+    return reply_text;
 }
 
 const char* set_Primitive(char* args) {
@@ -134,8 +219,11 @@ const char* set_Primitive(char* args) {
     char* key = cut_token(args, kKeyDelims, &args);
     char* value = key ? cut_token(args, kValueDelims, &args) : nullptr;
     if (!value) return nullptr;
-    if (objnum < static_cast<int32_t>(scene.primitives.size()) &&
-        apply_primitive_key(*scene.primitives[objnum], key, value))
-        rebuild_accelerator();
-    return value;
+    if (objnum >= static_cast<int32_t>(scene.primitives.size()))
+        return answer("set_Primitive: no object %i (the scene has %zu); nothing changed\n", objnum,
+                      scene.primitives.size());
+    bool geometry = false;
+    const char* reply_text = apply_primitive_key(*scene.primitives[objnum], key, value, geometry);
+    if (geometry) rebuild_accelerator();
+    return reply_text;
 }

@@ -1,15 +1,17 @@
 #pragma once
 // The settings commands. Each takes the argument text after the command word (cut in
-// place) and returns the text to echo, or nullptr.
+// place) and returns the text to echo, or nullptr. A value that was refused, clamped or
+// means nothing is answered with a line that says so and gives the value in force.
 
-inline constexpr int kMaxFrameSize = 16384;  // set_scene width and height: 1 .. this
 inline constexpr int kMaxObjnum = 1500;      // set_Primitive object numbers: 0 .. this
 
 // set_scene <key> <value>: render settings, debug_level, interpolate; width and height
-// re-allocate the frame buffers at once. Echoes the value token.
+// re-allocate the frame buffers at once, within the frame limit. Echoes the value token.
 const char* set_scene(char* args);
-// set_camera <key> <value>: pos, look, up; then updates the camera. Echoes the value token.
+// set_camera <key> <value>: pos, look, up, each taken whole or not at all; then updates
+// the camera. Echoes the value token.
 const char* set_camera(char* args);
-// set_Primitive <objnum> <key> <value>: radius, pos, normal, shader of one primitive;
-// a geometry change rebuilds the accelerator. Echoes the value token.
+// set_Primitive <objnum> <key> <value>: radius, pos, normal, shader of one primitive, for
+// the kinds they mean something for; a geometry change rebuilds the accelerator. Echoes
+// the value token.
 const char* set_Primitive(char* args);

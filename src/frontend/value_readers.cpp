@@ -1,10 +1,12 @@
 #include "frontend/value_readers.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "frontend/command_tokens.h"
+#include "scene_io/numbers.h"
 
 bool read_int(const char* text, int32_t& target) {
     char* end = nullptr;
@@ -15,12 +17,35 @@ bool read_int(const char* text, int32_t& target) {
     return true;
 }
 
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// True when text is wholly a decimal number: optional sign, digits with an optional
+// fraction, an optional exponent. No hexadecimal forms, no inf or nan.
+bool is_decimal_number(const char* p) {
+    if (*p == '+' || *p == '-') ++p;
+    int digits = 0;
+    for (; is_digit(*p); ++p) ++digits;
+    if (*p == '.')
+        for (++p; is_digit(*p); ++p) ++digits;
+    if (digits == 0) return false;
+    if (*p == 'e' || *p == 'E') {
+        ++p;
+        if (*p == '+' || *p == '-') ++p;
+        if (!is_digit(*p)) return false;
+        while (is_digit(*p)) ++p;
+    }
+    return *p == '\0';
+}
+
+}  // namespace
+
 bool read_float(const char* text, float& target) {
-    char* end = nullptr;
-    double v = std::strtod(text, &end);
-    if (end == text || *end != '\0') return false;
-    // nan, inf and numbers beyond the float range would poison every later computation.
-    float f = static_cast<float>(v);
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    if (!is_decimal_number(text)) return false;
+    // Numbers beyond the float range would poison every later computation.
+    float f = read_decimal_float(text);
     if (!std::isfinite(f)) return false;
     target = f;
     return true;

@@ -19,7 +19,8 @@ inline constexpr int64_t kMaxMatrixElements = 1000000;
 
 // A whole base-10 integer within int32, leading blanks allowed.
 bool read_int(const char* text, int32_t& target);
-// A whole decimal number that is finite as a 32-bit float, leading blanks allowed.
+// A whole decimal number that is finite as a 32-bit float, leading blanks allowed; read
+// as the scene files read numbers. No hexadecimal forms, no inf or nan.
 bool read_float(const char* text, float& target);
 // Three floats separated by runs of '{', ' ', ',' and '}'. Splits text in place and
 // stores each component as soon as it reads, so a bad third component keeps the first two.

@@ -1,5 +1,6 @@
 // orvex-render run as a process: exit statuses, options, reproducibility, shipped scenes.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,6 +77,7 @@ TEST_F(OrvexRender, ExitStatuses) {
         {"-h", 0},
         {"--version", 0},
         {small + "-o " + path("ok.bmp") + " " + kShowcase, 0},
+        {small + "--quiet " + kShowcase, 0},
         {"", 1},
         {"--bogus " + kShowcase, 1},
         {"-n 0 " + kShowcase, 1},
@@ -116,11 +118,36 @@ TEST_F(OrvexRender, CommandsRunInOrderAndTheEngineSwitches) {
     EXPECT_EQ(b.pixels, std::vector<uint8_t>(b.pixels.size(), 0));
 }
 
+TEST_F(OrvexRender, OutputIsPngByItsNameAndBmpOtherwise) {
+    const std::string args = "-s 3 -c 'set_scene width 21' -c 'set_scene height 10' '" + kShowcase + "' -o ";
+    ASSERT_EQ(render(args + path("a.bmp")).status, 0);
+    Bmp bmp = read_bmp(dir / "a.bmp");
+    ASSERT_EQ(bmp.pixels.size(), (21u * 3 + 1) * 10u);
+    for (const char* name : {"a.png", "B.PNG"}) {
+        Result r = render(args + path(name));
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("saved " + (dir / name).string() + "\n"), std::string::npos) << r.out;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, (dir / name).c_str())) << name;
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << name;
+        ASSERT_EQ(image.width, 21u);
+        ASSERT_EQ(image.height, 10u);
+        // The same picture: BMP rows bottom-up in blue, green, red, each padded by one byte.
+        for (uint32_t y = 0; y < 10; ++y)
+            for (uint32_t x = 0; x < 21; ++x)
+                for (uint32_t c = 0; c < 3; ++c)
+                    ASSERT_EQ(rgb[(y * 21 + x) * 3 + c], bmp.pixels[(9 - y) * 64 + x * 3 + 2 - c]) << name;
+    }
+}
+
 TEST_F(OrvexRender, StatsLine) {
     Result r = render("-n 3 --stats -c 'set_scene width 32' -c 'set_scene height 32' " + kShowcase);
     ASSERT_EQ(r.status, 0);
     EXPECT_TRUE(std::regex_search(
-        r.out, std::regex("\nframes: 3  total_ms: [0-9.]+  ms_per_frame: [0-9.]+  fps: ([0-9.]+|inf)\n$")))
+        r.out, std::regex("\nframes: 3  total_ms: [0-9.]+  ms_per_frame: [0-9.]+  fps: [0-9.]+\n$")))
         << r.out;
 }
 

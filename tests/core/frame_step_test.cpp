@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "core/frame_step.h"
 #include "core/scene.h"
 #include "engines/render_engine.h"
@@ -10,26 +12,27 @@
 
 namespace {
 
-TEST(ReportFps, AveragesTheLastFiveFrames) {
-    for (int& t : frame_times) t = 0;
-    LogCapture capture;
+TEST(ReportFps, AveragesTheLastFiveFramesAndPrintsNoInfiniteRate) {
+    const struct {
+        std::vector<int> frames;  // from a ring of zeros
+        const char* line;         // the line after the last frame
+    } cases[] = {
+        {{10, 10, 10, 10, 12}, "time:10\tfps:100.000\t\n"},
+        {{50}, "time:10\tfps:100.000\t\n"},  // the first frames average over zeros
+        {{0}, "time:0\tfps:>1000\t\n"},       // below a millisecond: only the bound
+        {{0, 4, 0, 0}, "time:0\tfps:>1000\t\n"},
+    };
     int saved = debug_level;
     debug_level = 3;
-    for (int ms : {10, 10, 10, 10}) report_fps(ms);
-    capture.clear();
-    report_fps(12);
-    EXPECT_EQ(capture.status(), "time:10\tfps:100.000\t\n");
-    debug_level = saved;
-}
-
-TEST(ReportFps, FirstFrameAveragesOverZeros) {
-    for (int& t : frame_times) t = 0;
-    LogCapture capture;
-    int saved = debug_level;
-    debug_level = 3;
-    report_fps(50);
-    EXPECT_EQ(capture.status(), "time:10\tfps:100.000\t\n");
-    report_fps(0);
+    for (const auto& c : cases) {
+        for (int& t : frame_times) t = 0;
+        LogCapture capture;
+        for (int ms : c.frames) {
+            capture.clear();
+            report_fps(ms);
+        }
+        EXPECT_EQ(capture.status(), c.line) << c.frames.size() << " frames";
+    }
     debug_level = saved;
 }
 

@@ -102,7 +102,7 @@ TEST_F(SceneLoad, ReloadOfAMissingFileKeepsTheScene) {
     debug_level = 3;
     std::string missing = (dir / "missing.orx").string();
     EXPECT_FALSE(reload_scene(missing.c_str()));
-    EXPECT_EQ(capture.status(), "Error reading file: " + missing + "\n");
+    EXPECT_EQ(capture.log(), "Error reading file: " + missing + "\n");
     EXPECT_EQ(scene.lights[0], light);
     EXPECT_EQ(scene.accelerator, bvh);
     EXPECT_EQ(scene.camera->pos, before.pos);
@@ -124,6 +124,47 @@ TEST_F(SceneLoad, ASceneThatLoadsItselfStops) {
     EXPECT_NE(capture.status().find("nested"), std::string::npos);
     EXPECT_GE(reopened, 1);
     EXPECT_GT(scene.primitives.size(), 1u);
+}
+
+TEST(FrameLimit, FramesBeyondItKeepTheirShape) {
+    const struct {
+        int32_t width, height;
+        int32_t fitted_width, fitted_height;
+    } cases[] = {
+        {5000, 5000, 4096, 4096}, {8192, 8192, 4096, 4096}, {16384, 100, 8192, 50}, {8192, 2048, 8192, 2048},
+        {1, 100000, 1, 8192},     {100000, 0, 8192, 0},     {-5, 7, 0, 7},
+    };
+    for (const auto& c : cases) {
+        int32_t w = c.width, h = c.height;
+        bool fitted = fit_frame_size(w, h);
+        EXPECT_EQ(fitted, c.fitted_width != c.width || c.fitted_height != c.height);
+        EXPECT_EQ(w, c.fitted_width) << c.width << "x" << c.height;
+        EXPECT_EQ(h, c.fitted_height) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(SceneLoad, AFrameBeyondTheLimitIsFittedWithAWarning) {
+    const int64_t saved_limit = max_frame_pixels;
+    max_frame_pixels = 64 * 64;
+    LogCapture capture;
+    debug_level = 3;
+    load_scene(write("big.orx", "obj_start\nobj_type camera\npos 0 0 -1\nlook 0 0 0\nup_vector 0 1 0\n"
+                                "width 256\nheight 128\nobj_end\n").c_str());
+    max_frame_pixels = saved_limit;
+    EXPECT_EQ(scene.width, 90);
+    EXPECT_EQ(scene.height, 45);
+    EXPECT_EQ(scene.pixel_records.size(), 90u * 45u);
+    EXPECT_EQ(capture.status(), "Warning- frame 256x128 is out of range, using 90x45\n");
+}
+
+TEST_F(SceneLoad, ALoadReleasesTheEarlierFramesMemory) {
+    load_scene(write("big.orx", "obj_start\nobj_type camera\npos 0 0 -1\nlook 0 0 0\nup_vector 0 1 0\n"
+                                "width 512\nheight 512\nobj_end\n").c_str());
+    load_scene(write("small.orx", kTwoSpheres).c_str());
+    for (const auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra})
+        EXPECT_EQ(image->capacity(), 64u * 32u * 3u);
+    EXPECT_EQ(scene.pixel_records.capacity(), 64u * 32u);
+    EXPECT_EQ(scene.pixel_records_alt.capacity(), 64u * 32u);
 }
 
 TEST_F(SceneLoad, AbsurdFrameSizeIsClamped) {

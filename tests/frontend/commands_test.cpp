@@ -13,7 +13,9 @@
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "engines/normal_engine.h"
+#include "geometry/rectangle.h"
 #include "geometry/sphere.h"
+#include "geometry/triangle.h"
 #include "geometry/stack_bvh.h"
 #include "shading/shader_registry.h"
 #include "support/log_capture.h"
@@ -79,7 +81,7 @@ struct SettingCase {
 TEST_F(Commands, SetSceneWritesItsKeysAndEchoesTheValue) {
     const SettingCase cases[] = {
         {"set_scene sub_dis 8", "8", &scene.sub_dis, 8},
-        {"set_scene sub_dis 8x", "8x", &scene.sub_dis, 8},
+        {"set_scene sub_dis 8x", "sub_dis 8x refused: sub_dis stays 8\n", &scene.sub_dis, 8},
         {"set_scene sub_level 3", "3", &scene.sub_level, 3},
         {"set_scene sub_var 12", "12", &scene.sub_var, 12},
         {"set_scene max_recurs 5", "5", &scene.max_recurs, 5},
@@ -88,8 +90,8 @@ TEST_F(Commands, SetSceneWritesItsKeysAndEchoesTheValue) {
         {"   set_scene sub_dis 9", "9", &scene.sub_dis, 9},
         {"set_scene(sub_dis \"10\"", "10", &scene.sub_dis, 10},
         {"set_scene sub_dis,11", "11", &scene.sub_dis, 11},
-        {"set_scene Sub_dis 12", "12", &scene.sub_dis, 11},
-        {"set_scene bogus 12", "12", &scene.sub_dis, 11},
+        {"set_scene Sub_dis 12", "set_scene: unknown key Sub_dis; nothing changed\n", &scene.sub_dis, 11},
+        {"set_scene bogus 12", "set_scene: unknown key bogus; nothing changed\n", &scene.sub_dis, 11},
         {"set_scene sub_dis", "(null)", &scene.sub_dis, 11},
         {"set_scene", "(null)", &scene.sub_dis, 11},
         {"set_scene,sub_dis,13", "(null)", &scene.sub_dis, 11},
@@ -116,11 +118,35 @@ TEST_F(Commands, SetSceneWidthReallocatesTheFrameAtOnce) {
     EXPECT_EQ(scene.pixel_records.size(), 48u * 20u);
     EXPECT_FLOAT_EQ(scene.camera->aspect, 48.0f / 20.0f);
 
-    for (const char* bad : {"set_scene width 0", "set_scene width -5", "set_scene width 16385", "set_scene width 9x"}) {
-        dispatch(bad);
-        EXPECT_EQ(scene.width, 48) << bad;
+    // Refused and fitted sizes say so, with the size in force; both sides scale as one.
+    const int64_t saved_limit = max_frame_pixels;
+    max_frame_pixels = 100 * 100;
+    dispatch("set_scene width 50");
+    const struct {
+        const char* line;
+        const char* answer;
+        int32_t width, height;
+    } limits[] = {
+        {"set_scene width 0", "width 0 refused: a frame side is 1 or more; width stays 50\n", 50, 20},
+        {"set_scene height -5", "height -5 refused: a frame side is 1 or more; height stays 20\n", 50, 20},
+        {"set_scene width 9x", "width 9x refused: width stays 50\n", 50, 20},
+        {"set_scene height 800",
+         "height 800 is beyond the frame limit (8192 a side, 10000 pixels): the frame is 25x400\n", 25, 400},
+        {"set_scene height 1", "1", 25, 1},
+        {"set_scene width 16384",
+         "width 16384 is beyond the frame limit (8192 a side, 10000 pixels): the frame is 8192x1\n", 8192, 1},
+    };
+    for (const auto& c : limits) {
+        EXPECT_EQ(dispatch(c.line), c.answer) << c.line;
+        EXPECT_EQ(scene.width, c.width) << c.line;
+        EXPECT_EQ(scene.height, c.height) << c.line;
+        EXPECT_EQ(scene.buffer_width, c.width) << c.line;
+        EXPECT_EQ(scene.frame_image.size(), 3u * c.width * c.height) << c.line;
     }
-    EXPECT_EQ(reopened, 2);
+    max_frame_pixels = saved_limit;
+    EXPECT_EQ(reopened, 6);
+    dispatch("set_scene width 48");
+    dispatch("set_scene height 20");
     centre_hit();  // a frame at the new size stays inside its buffers
 }
 
@@ -130,38 +156,61 @@ TEST_F(Commands, SetCameraSetsVectorsAndUpdatesTheCamera) {
     EXPECT_TRUE(cam.pos == (Vec3{0, 0, -5}));
     EXPECT_TRUE(cam.lookV == (Vec3{0, 0, 1}));
 
-    EXPECT_EQ(dispatch("set_camera pos {1,2,x}"), "{1");
-    EXPECT_TRUE(cam.pos == (Vec3{1, 2, -5}));
+    // A value that does not read whole leaves the camera where it is.
+    EXPECT_EQ(dispatch("set_camera pos {1,2,x}"), "pos {1,2,x} refused: pos stays 0,0,-5\n");
+    EXPECT_EQ(dispatch("set_camera pos {0x1p3,infinity,1}"), "pos {0x1p3,infinity,1} refused: pos stays 0,0,-5\n");
+    EXPECT_TRUE(cam.pos == (Vec3{0, 0, -5}));
 
-    dispatch("set_camera look {1,2,5}");
-    EXPECT_TRUE(cam.lookat == (Vec3{1, 2, 5}));
+    dispatch("set_camera look {0,0,5}");
+    EXPECT_TRUE(cam.lookat == (Vec3{0, 0, 5}));
     EXPECT_TRUE(cam.lookV == (Vec3{0, 0, 1}));
 
     dispatch("set_camera up {0,7,0}");
     EXPECT_TRUE(cam.up == (Vec3{0, 1, 0}));
-    EXPECT_EQ(dispatch("set_camera up_vector {1,0,0}"), "{1,0,0}");  // not a key: not split
+    EXPECT_EQ(dispatch("set_camera up_vector {1,0,0}"), "set_camera: unknown key up_vector; nothing changed\n");
     EXPECT_TRUE(cam.up == (Vec3{0, 1, 0}));
-    EXPECT_EQ(dispatch("set_camera units 3"), "3");
+    EXPECT_EQ(dispatch("set_camera units 3"), "units changes nothing: the field of view is fixed\n");
     EXPECT_EQ(dispatch("set_camera pos"), "(null)");
     EXPECT_EQ(dispatch("set_camera ?").rfind("Edit camera options\n", 0), 0u);
 }
 
-TEST_F(Commands, SetPrimitiveChecksItsArguments) {
+TEST_F(Commands, SetPrimitiveChecksItsArgumentsAndWhatTheKindTakes) {
+    auto* triangle = new Triangle();
+    triangle->set_vertices({0, 0, 5}, {1, 0, 5}, {0, 1, 5});
+    add_primitive(triangle);
+    auto* rectangle = new Rectangle();
+    rectangle->pos = {0, 0, 8};
+    rectangle->normal = {0, 0, -1};
+    rectangle->update();
+    add_primitive(rectangle);
+    finish_scene();
     struct Case {
         const char* line;
         const char* echo;
     } cases[] = {
-        {"set_Primitive 3 radius 2", "2"},  // no object 3: echoed, nothing changes
-        {"set_Primitive 1500 radius 2", "2"},
+        {"set_Primitive 3 radius 2", "set_Primitive: no object 3 (the scene has 3); nothing changed\n"},
+        {"set_Primitive 1500 radius 2", "set_Primitive: no object 1500 (the scene has 3); nothing changed\n"},
         {"set_Primitive 1501 radius 2", "(null)"},
         {"set_Primitive -1 radius 2", "(null)"},
         {"set_Primitive 0x radius 2", "(null)"},
         {"set_Primitive 0 radius", "(null)"},
         {"set_Primitive 0", "(null)"},
-        {"set_Primitive 0 bogus 2", "2"},
+        {"set_Primitive 0 bogus 2", "set_Primitive: unknown key bogus; nothing changed\n"},
+        {"set_Primitive 0 radius 0x1p3", "radius 0x1p3 refused: radius stays 1\n"},
+        // Keys that mean nothing for the object's kind change nothing.
+        {"set_Primitive 0 normal {0,1,0}", "normal means nothing for a sphere: nothing changed\n"},
+        {"set_Primitive 1 pos {3,3,3}", "pos means nothing for a triangle: nothing changed\n"},
+        {"set_Primitive 1 normal {0,1,0}", "normal means nothing for a triangle: nothing changed\n"},
+        {"set_Primitive 1 radius 4", "radius means nothing for a triangle: nothing changed\n"},
+        {"set_Primitive 2 radius 4", "radius means nothing for a rectangle: nothing changed\n"},
+        {"set_Primitive 2 pos {0,0,9}", "{0"},
     };
     for (const Case& c : cases) EXPECT_EQ(dispatch(c.line), c.echo) << c.line;
     EXPECT_EQ(sphere->radius, 1.0f);
+    EXPECT_TRUE(triangle->pos == Vec3{});
+    EXPECT_TRUE(triangle->normal == (Vec3{0, 0, 1}));
+    EXPECT_EQ(rectangle->radius, 0.0f);
+    EXPECT_TRUE(rectangle->pos == (Vec3{0, 0, 9}));
     EXPECT_EQ(dispatch("set_Primitive ?").rfind("Edit individual Primitive settings\n", 0), 0u);
 }
 
@@ -175,8 +224,9 @@ TEST_F(Commands, SetPrimitiveChangesTheObjectTheNextFrameSees) {
     EXPECT_EQ(centre_hit(), scene.background);
     EXPECT_EQ(dispatch("set_Primitive 0 pos {0,0,10}"), "{0");
     EXPECT_EQ(centre_hit(), sphere);
-    dispatch("set_Primitive 0 pos {0,-30,x}");  // a partial vector still moves the object
-    EXPECT_TRUE(sphere->pos == (Vec3{0, -30, 10}));
+    dispatch("set_Primitive 0 pos {0,-30,x}");  // a partial vector changes nothing
+    EXPECT_TRUE(sphere->pos == (Vec3{0, 0, 10}));
+    dispatch("set_Primitive 0 pos {0,-30,10}");
     EXPECT_EQ(centre_hit(), scene.background);
 
     dispatch("set_Primitive 0 shader checker");
@@ -205,8 +255,10 @@ TEST_F(Commands, SaveFrameOnlyForTheExactWords) {
         EXPECT_FALSE(fs::exists(saved)) << '"' << ignored << '"';
     }
     for (const char* word : {"p", "save_frame"}) {
+        LogCapture capture;
         run(word);
         EXPECT_TRUE(fs::exists(saved)) << word;
+        EXPECT_NE(capture.log().find("saved " + saved.string() + "\n"), std::string::npos) << capture.log();
         EXPECT_EQ(fs::file_size(saved), 54u + 32u * 3u * 32u);
         fs::remove(saved);
     }
@@ -246,9 +298,9 @@ TEST_F(Commands, DispatcherWordsAndTheLoggedEcho) {
     LogCapture capture;
     run("set_scene sub_dis 8x");
     run("set_camera pos {0,0,-5}");
-    run("set_scene x %s%n");  // the echo is plain text, not a format
+    run("set_scene sub_dis %s%n");  // the answer is plain text, not a format
     run("?");
-    EXPECT_EQ(capture.log(), "8x\n{0\n%s%n\n" + help);
+    EXPECT_EQ(capture.log(), "sub_dis 8x refused: sub_dis stays 16\n{0\nsub_dis %s%n refused: sub_dis stays 16\n" + help);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "core/frame_step.h"
 #include "core/scene.h"
 #include "support/scene_fixture.h"
@@ -99,9 +100,12 @@ TEST_F(FrameSave, WriteFailuresReturnZeroWithTheirMessage) {
         std::string path;
         std::string message;
     } cases[] = {
-        {missing_dir, "Error opening file " + missing_dir + "\n"},
-        {"/dev/full", "Error writing bitmap data\n"},  // the short write shows when the file is closed
+        {missing_dir, "Error opening file " + missing_dir + ": No such file or directory\n"},
+        {dir.string(), "Error opening file " + dir.string() + ": Is a directory\n"},
+        // The short write shows when the file is closed.
+        {"/dev/full", "Error writing bitmap data: No space left on device\n"},
     };
+    debug_level = 3;
     for (const Case& c : cases) {
         if (c.path == "/dev/full" && !fs::exists(c.path)) continue;
         testing::internal::CaptureStdout();

@@ -38,7 +38,11 @@ TEST(ValueReaders, ReadFloatTakesWholeFiniteNumbers) {
         {"0.5", true, 0.5f}, {" -2e3", true, -2000.0f}, {".25", true, 0.25f},
         {"8x", false, 9.0f}, {"", false, 9.0f},         {"0.5 ", false, 9.0f},
         {"nan", false, 9.0f}, {"inf", false, 9.0f},     {"1e300", false, 9.0f},
-        {"-1e39", false, 9.0f},
+        {"-1e39", false, 9.0f}, {"1.", true, 1.0f},      {"+1.5e+1", true, 15.0f},
+        // Decimal forms only, as the scene files read them.
+        {"0x1p3", false, 9.0f}, {"0x10", false, 9.0f},  {"infinity", false, 9.0f},
+        {"-INF", false, 9.0f},  {"1e", false, 9.0f},    {".", false, 9.0f},
+        {"1e-50", true, 0.0f},
     };
     for (const FloatCase& c : cases) {
         float v = 9.0f;

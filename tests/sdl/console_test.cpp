@@ -185,8 +185,29 @@ TEST_F(ConsoleTest, LoadOfAMissingFileKeepsTheSceneAndShowsTheReadersMessage) {
     EXPECT_EQ(scene.primitives.size(), objects);
     EXPECT_EQ(scene.camera->pos, eye);
     EXPECT_EQ(scene.frame_image.size(), 64u * 48u * 3u);
-    EXPECT_STREQ(status_line, "Error reading file: /nonexistent/nothere.orx\n");
+    EXPECT_STREQ(console_lines[0], "Error reading file: /nonexistent/nothere.orx");
     present_frame(video_surface);
+}
+
+TEST_F(ConsoleTest, WhatWasLoggedBeforeTheWindowOpenedIsInTheConsole) {
+    keep_log_for_console();
+    testing::internal::CaptureStdout();
+    debug_log(4, "Error in scene code at line %i: %s\n", 3, "bogus");
+    debug_log(5, "Error reading file: %s\n", "/nonexistent/scene.orx");
+    debug_log(3, "render options\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error in scene code at line 3: bogus\nError reading file: /nonexistent/scene.orx\nrender options\n");
+    init_video();
+    // The welcome lines come after what the load said.
+    EXPECT_STREQ(console_lines[3], "render options");
+    EXPECT_STREQ(console_lines[4], "Error reading file: /nonexistent/scene.orx");
+    EXPECT_STREQ(console_lines[5], "Error in scene code at line 3: bogus");
+    EXPECT_STREQ(status_line, "Error reading file: /nonexistent/scene.orx\n");
+    debug_log(4, "later\n");  // the window's console sink from now on: nothing on standard output
+    EXPECT_STREQ(console_lines[0], "later");
+    // The frame-rate line does not replace the kept message before the console has shown it.
+    debug_log(5, "time:%i\tfps:%.3f\t\n", 10, 100.0);
+    EXPECT_STREQ(status_line, "Error reading file: /nonexistent/scene.orx\n");
 }
 
 }  // namespace

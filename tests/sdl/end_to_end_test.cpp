@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -182,6 +183,52 @@ void scene_frame_size(const std::string& path, int& w, int& h) {
     reset_scene();
 }
 
+struct RunResult {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs orvex with SDL's driver choice left to it, the given env(1) arguments and program
+// arguments, no input; a run still going after a minute is stopped.
+RunResult run_orvex(const std::string& env_args, const std::string& args, const std::string& dir) {
+    std::string out = dir + "/out.txt", err = dir + "/err.txt";
+    std::string cmd = "cd '" + dir + "' && timeout 60 env -u SDL_VIDEODRIVER " + env_args +
+                      " LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR "/tests/sdl/lsan_x11.supp '" ORVEX_BIN "' " + args +
+                      " </dev/null >'" + out + "' 2>'" + err + "'";
+    int rc = std::system(cmd.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(out), read_file(err)};
+}
+
+TEST(EndToEnd, WithoutADisplayOneLineNamesOrvexRenderAndExitsOne) {
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.made);
+    const std::string scene = "'" ORVEX_SOURCE_DIR "/scenes/showcase.orx'";
+    // An X display number no server listens on.
+    for (const char* env : {"-u DISPLAY", "DISPLAY=:4711"}) {
+        RunResult r = run_orvex(env, scene, scratch.path);
+        EXPECT_EQ(r.status, 1) << env << "\n" << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << env << "\n" << r.err;
+        EXPECT_NE(r.err.find("orvex-render"), std::string::npos) << env << "\n" << r.err;
+        // No text-mode driver took over the terminal.
+        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << env;
+    }
+}
+
+TEST(EndToEnd, HelpAndVersionAreNotScenePaths) {
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.made);
+    const struct {
+        const char* arg;
+        const char* starts;
+    } cases[] = {{"-h", "usage: orvex [SCENE]\n"}, {"--help", "usage: orvex [SCENE]\n"}, {"--version", "orvex 0."}};
+    for (const auto& c : cases) {
+        RunResult r = run_orvex("-u DISPLAY", c.arg, scratch.path);
+        EXPECT_EQ(r.status, 0) << c.arg << "\n" << r.err;
+        EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << c.arg << "\n" << r.out;
+        EXPECT_EQ(r.err, "") << c.arg;
+    }
+}
+
 TEST(EndToEnd, ConsoleCommandSaveAndQuitUnderXvfb) {
     if (!on_path("Xvfb") || !on_path("xdotool"))
         GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs both): end-to-end run skipped";
@@ -208,7 +255,7 @@ TEST(EndToEnd, ConsoleCommandSaveAndQuitUnderXvfb) {
     bool window = false;
     for (auto deadline = Clock::now() + kFrameTimeout; !window && Clock::now() < deadline;) {
         ASSERT_FALSE(orvex.wait_for(std::chrono::milliseconds(100))) << "orvex ended early:\n" << read_file(log);
-        window = xdotool(display, {"search", "--onlyvisible", "--classname", "orvex"});
+        window = xdotool(display, {"search", "--onlyvisible", "--name", "^orvex - showcase\\.orx$"});
     }
     ASSERT_TRUE(window) << "no orvex window appeared:\n" << read_file(log);
 

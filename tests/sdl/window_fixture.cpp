@@ -25,6 +25,7 @@ namespace {
 void clear_console() {
     std::memset(console_lines, 0, sizeof console_lines);
     std::memset(status_line, 0, sizeof status_line);
+    status_held = false;
     std::memset(input_history, 0, sizeof input_history);
     console_scroll = history_index = input_cursor = 0;
     hold_commands = false;

@@ -1,6 +1,7 @@
 // Presenting the frame, re-opening the window at a new size, the progress hook and
 // the main loop.
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -91,6 +92,19 @@ void load_camera_scene(const char* size_lines) {
     push_key(SDLK_RETURN, '\r');
     poll_events();
     std::remove(path.c_str());
+}
+
+TEST_F(PresentTest, TheWindowTitleNamesTheProgramAndTheScene) {
+    for (const char* name : {"scenes/showcase.orx", "room.obj", ""}) {
+        std::snprintf(scene.name, sizeof scene.name, "%s", name);
+        reopen_window();
+        char* title = nullptr;
+        char* icon = nullptr;
+        SDL_WM_GetCaption(&title, &icon);
+        ASSERT_NE(title, nullptr);
+        const char* base = std::strrchr(name, '/');
+        EXPECT_EQ(std::string(title), std::string("orvex - ") + (base ? base + 1 : name));
+    }
 }
 
 TEST_F(PresentTest, LoadingASceneOfAnotherSizeReopensTheWindow) {

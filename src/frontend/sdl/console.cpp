@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/clock.h"
 #include "core/debug_log.h"
 #include "frontend/commands.h"
 #include "frontend/sdl/window.h"
@@ -11,6 +12,7 @@
 char console_lines[kConsoleLines][kLineSize];
 int console_scroll = 0;
 char status_line[kLineSize];
+bool status_held = false;
 char input_history[kHistoryLines][kLineSize];
 int history_index = 0;
 int input_cursor = 0;
@@ -20,6 +22,11 @@ namespace {
 
 char held_command[kLineSize];
 bool command_held = false;
+
+// The frame-rate line comes every frame: a held message gives way to later ones only
+// once the console has shown it this long.
+constexpr int32_t kKeptStatusMs = 5000;
+int32_t status_shown_since = -1;  // clock when the console first showed the held message
 
 void copy_line(char* dst, const char* src) {
     size_t n = std::strlen(src);
@@ -68,7 +75,46 @@ void console_log_sink(const char* format, va_list args) {
 }
 
 void status_log_sink(const char* format, va_list args) {
+    if (status_held) {
+        // The status line is drawn only with the console: the kept message stays until
+        // the console has shown it for a while.
+        if (!console_visible) return;
+        int32_t now = clock_ms_now();
+        if (status_shown_since < 0) status_shown_since = now;
+        if (now - status_shown_since < kKeptStatusMs) return;
+        status_held = false;
+    }
     std::vsnprintf(status_line, sizeof status_line, format, args);
+}
+
+namespace {
+
+void kept_log_sink(const char* format, va_list args) {
+    va_list for_console;
+    va_copy(for_console, args);
+    stdout_sink(format, args);
+    console_log_sink(format, for_console);
+    va_end(for_console);
+}
+
+void kept_status_sink(const char* format, va_list args) {
+    va_list for_status, for_console;
+    va_copy(for_status, args);
+    va_copy(for_console, args);
+    stdout_sink(format, args);
+    status_log_sink(format, for_status);
+    status_held = true;
+    status_shown_since = -1;
+    console_log_sink(format, for_console);
+    va_end(for_status);
+    va_end(for_console);
+}
+
+}  // namespace
+
+void keep_log_for_console() {
+    log_sink = kept_log_sink;
+    status_sink = kept_status_sink;
 }
 
 void handle_console_key(const SDL_KeyboardEvent& key) {

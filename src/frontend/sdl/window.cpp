@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/debug_log.h"
 #include "core/scene.h"
@@ -18,10 +19,45 @@ bool running = false;
 bool console_visible = false;
 bool mouse_look = false;
 
+namespace {
+
+// SDL's drivers that draw real pixels, in SDL's own order. Left to itself SDL falls back
+// to the text-mode drivers (aalib, caca), which paint the picture into the terminal.
+const char* const kGraphicalDrivers[] = {"x11", "dga", "fbcon", "directfb", "svgalib", "ggi"};
+
+// Starts SDL's video on the first graphical driver that opens; false when none does.
+bool start_graphical_video() {
+    for (const char* driver : kGraphicalDrivers) {
+        setenv("SDL_VIDEODRIVER", driver, 1);
+        bool started = SDL_Init(SDL_INIT_VIDEO) >= 0;
+        unsetenv("SDL_VIDEODRIVER");
+        if (started) return true;
+    }
+    return false;
+}
+
+// "orvex - NAME", NAME being the scene file without its folders.
+void set_window_title() {
+    const char* slash = std::strrchr(scene.name, '/');
+    char title[kPathSize + 16];
+    std::snprintf(title, sizeof title, "orvex - %s", slash ? slash + 1 : scene.name);
+    SDL_WM_SetCaption(title, "orvex");
+}
+
+}  // namespace
+
 int init_video() {
     debug_log(2, "Initializing SDL\n");
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        std::fputs("Error initializing SDL\n", stderr);
+    if (std::getenv("SDL_VIDEODRIVER")) {
+        // The user chose the driver.
+        if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+            std::fputs("Error initializing SDL\n", stderr);
+            std::exit(1);
+        }
+    } else if (!start_graphical_video()) {
+        std::fputs("orvex: no graphical display could be opened (is DISPLAY set to a running X server?); "
+                   "orvex-render renders without one\n",
+                   stderr);
         std::exit(1);
     }
     static bool quit_registered = false;
@@ -54,6 +90,7 @@ void open_window() {
     }
     // Without SDL_ANYFORMAT, SDL converts to the 32 bits asked for.
     assert(video_surface->format->BytesPerPixel == 4);
+    set_window_title();
 }
 
 void reopen_window() {

@@ -1,0 +1,3 @@
+#include "core/progress.h"
+
+ProgressMeter progress_meter = nullptr;
