@@ -138,6 +138,7 @@ void shadow_factor(const ShadeRecord& rec, float& v, int& n) {
 
 void phong(ShadeRecord& rec, Color& out) {
     const PrimitiveBase& prim = *rec.prim;
+    ensure_normal(rec);
     // The sums run over all lights so far: each light adds them again, and its factor
     // scales the diffuse sum of the lights before it too.
     Color ambient, diffuse, specular;
