@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/ray.h"
+#include "engines/render_engine.h"
 #include "geometry/disc.h"
 #include "geometry/light.h"
 #include "geometry/plane.h"
@@ -221,6 +222,55 @@ TEST_F(TracedShaders, ZeroNormalIsReplacedByTheUnitNormal) {
         given.normal = {0, 0, -3};
         shader(given, out);
         EXPECT_EQ(given.normal, (Vec3{0, 0, -3}));
+    }
+}
+
+// Settings a scene file can give the see-through and glossy objects, however odd: the
+// frame gets defined colours, no NaN, and the render ends.
+TEST_F(TracedShaders, OddMaterialsAndDepthsGiveDefinedColours) {
+    struct Case {
+        const char* name;
+        float refract = 1.5f, glossy = 0.2f, trans = 0.9f;
+        bool twin = false;          // a second glass sphere in the same place
+        bool around_camera = false;  // the glass sphere holds the camera
+        int32_t max_recurs = 2;
+    } cases[] = {
+        {"refract 0", 0},          {"refract 1", 1},       {"refract -1.5", -1.5f},
+        {"refract huge", 1e30f},   {"refract tiny", 1e-30f}, {"glossy 0", 1.5f, 0},
+        {"glossy huge", 1.5f, 1e30f}, {"trans 1, refract 0", 0, 0.2f, 1},
+        {"coincident spheres", 1.5f, 0.2f, 0.9f, true},
+        {"around the camera", 1.5f, 0.2f, 0.9f, false, true},
+        {"max_recurs 0", 1.5f, 0.2f, 0.9f, false, false, 0},
+        {"max_recurs 64", 1.5f, 0.2f, 0.9f, false, false, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        make_scene(6, 6);
+        PrimitiveBase* lamp = make_light(kPointLight);
+        lamp->pos = {0, 8, -8};
+        lamp->ambient = lamp->diffuse = lamp->specular = {255, 255, 255};
+        add_light(scene, lamp);
+        add_plane({0, -2, 0}, {0, 1, 0}, general)->reflect = 0.5f;
+        for (int i = 0; i < (c.twin ? 2 : 1); ++i) {
+            Sphere* glass = add_sphere(c.around_camera ? Vec3{0, 0, -10} : Vec3{-1, 0, 0}, 1.5f, refraction);
+            glass->trans = c.trans;
+            glass->refract = c.refract;
+        }
+        Sphere* gloss = add_sphere({1.5f, 0, 1}, 1, glossy);
+        gloss->glossy = c.glossy;
+        gloss->reflect = 0.5f;
+        Sphere* clear = add_sphere({0, 1.5f, 2}, 1, transparency);
+        clear->trans = c.trans;
+        scene.background->shader = mountains;
+        scene.max_recurs = c.max_recurs;
+        finish_scene();
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const Color col = shade_pixel(static_cast<float>(x), static_cast<float>(y));
+                ASSERT_TRUE(std::isfinite(col.r) && std::isfinite(col.g) && std::isfinite(col.b))
+                    << x << "," << y << ": " << col.r << " " << col.g << " " << col.b;
+            }
+        current_engine->render(scene);  // and through the engine, which writes the frame
     }
 }
 
