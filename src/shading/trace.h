@@ -35,8 +35,8 @@ inline void make_child_record(ShadeRecord& child, const ShadeRecord& parent) {
 }
 
 // How far along its own direction a secondary ray starts from the child's origin: that
-// origin lies on (or, for a crossing ray, just past) the surface the ray leaves, and a
-// plane or triangle would otherwise be met again at distance 0.
+// origin lies on (or just off) the surface the ray leaves, where a plane or triangle
+// would be met again at distance 0, and a ray through the surface must start beyond it.
 inline constexpr float kLeavingStep = 0.01f;
 
 // Traces from child.origin (a kLeavingStep along the ray) along child.dir: on a hit the

@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "core/camera.h"
 #include "core/scene.h"
 #include "engines/render_engine.h"
 #include "frontend/commands.h"
@@ -11,30 +10,25 @@
 #include "shading/background_shaders.h"
 #include "shading/material_shaders.h"
 #include "shading/trace.h"
+#include "shading/shading_fixture.h"
 #include "support/log_capture.h"
-#include "support/scene_fixture.h"
 
 namespace {
 
 // A mirror ball at the origin, seen by a 16 x 16 camera at (0, 0, -10): its centre pixel
 // shows the reflected sky behind the camera, its corners the sky itself.
-class BackgroundCommand : public ::testing::Test {
+class BackgroundCommand : public ShadingScene {
 protected:
     void SetUp() override {
-        reset_scene();
-        scene.width = scene.height = 16;
+        ShadingScene::SetUp();
         auto* ball = new Sphere();
         ball->radius = 2;
         ball->shader = reflection;
         ball->update();
         add_primitive(ball);
-        scene.camera->pos = {0, 0, -10};
-        scene.camera->lookat = {0, 0, 0};
-        scene.camera->up = {0, 1, 0};
         finish_scene();
         debug_level = 3;
     }
-    void TearDown() override { reset_scene(); }
 
     static void run(const std::string& line) {
         std::string buf = line;
