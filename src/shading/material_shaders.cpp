@@ -30,7 +30,7 @@ void general(ShadeRecord& rec, Color& out) {
     out = {};
     store_unit_normal(rec);
     if (dot(rec.normal, rec.dir) > 0) return;  // the back of the surface stays black
-    rec.hit_point += rec.normal * 0.1f;
+    rec.hit_point += rec.normal * kLightingLift;
     if (prim.reflect > 0) {
         // A ripple that runs outward from pos as the frame clock advances.
         float d = length(rec.hit_point - prim.pos);

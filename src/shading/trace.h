@@ -55,6 +55,10 @@ bool past_max_recurs(const ShadeRecord& rec);
 // rec.normal := the primitive's normal at hit_point, normalised.
 void store_unit_normal(ShadeRecord& rec);
 
+// How far general lifts the point it lights off the surface, along the unit normal, so
+// that its shadow and mirror rays do not meet the surface itself.
+inline constexpr float kLightingLift = 0.1f;
+
 // The unit normal for a record that carries none: a primary record comes with a zero
 // normal, so a material shader used as an object's own shader takes it here first. A
 // normal already given (rippled, or moved by the caller) is left as it is.

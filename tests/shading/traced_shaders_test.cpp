@@ -184,20 +184,32 @@ TEST_F(TracedShaders, GlossInGlossCostsOneLoop) {
     }
 }
 
-// As an object's own shader, phong takes the normal itself: the lit side is brighter than
-// the ambient product alone.
+// As an object's own shader, phong takes the normal itself and lifts the point off the
+// surface: every pixel of a sphere's centre or of a wall facing the light is lit beyond
+// the ambient product, none left in the wall's own shadow.
 TEST_F(TracedShaders, PhongAsOwnShaderLightsTheObject) {
-    PrimitiveBase* lamp = make_light(kPointLight);
-    lamp->pos = {0, 0, -10};
-    lamp->ambient = {40, 40, 40};
-    lamp->diffuse = {255, 255, 255};
-    add_light(scene, lamp);
-    Sphere* ball = add_sphere({}, 2, phong);
-    ball->ambient = ball->diffuse = {200, 200, 200};
-    finish_scene();
-    const float ambient_only = 200.0f * 40 / 765;
-    const Color lit = centre();
-    EXPECT_GT(lit.r, ambient_only * 2);
+    for (bool sphere : {true, false}) {
+        SCOPED_TRACE(sphere ? "sphere" : "wall");
+        make_scene(16, 16);
+        PrimitiveBase* lamp = make_light(kPointLight);
+        lamp->pos = {0, 0, -10};
+        lamp->ambient = {40, 40, 40};
+        lamp->diffuse = {255, 255, 255};
+        add_light(scene, lamp);
+        PrimitiveBase* object = sphere ? static_cast<PrimitiveBase*>(add_sphere({}, 2, phong))
+                                       : add_plane({0, 0, 3}, {0, 0, -1}, phong);
+        object->ambient = object->diffuse = {200, 200, 200};
+        finish_scene();
+        const float ambient_only = 200.0f * 40 / 765;
+        if (sphere) {
+            EXPECT_GT(centre().r, ambient_only * 2);
+            continue;
+        }
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_GT(shade_pixel(static_cast<float>(x), static_cast<float>(y)).r, ambient_only * 2)
+                    << x << "," << y;
+    }
 }
 
 // The material and filter shaders, given a record without normal, store the unit normal
