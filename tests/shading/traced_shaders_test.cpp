@@ -6,7 +6,6 @@
 
 #include "core/ray.h"
 #include "engines/render_engine.h"
-#include "geometry/disc.h"
 #include "geometry/light.h"
 #include "geometry/plane.h"
 #include "geometry/sphere.h"
@@ -20,12 +19,12 @@
 
 namespace {
 
-inline void paint_red(ShadeRecord&, Color& out) { out = {255, 0, 0}; }
-inline void paint_green(ShadeRecord&, Color& out) { out = {0, 255, 0}; }
-inline void paint_ochre(ShadeRecord&, Color& out) { out = {210, 120, 30}; }
+void paint_red(ShadeRecord&, Color& out) { out = {255, 0, 0}; }
+void paint_green(ShadeRecord&, Color& out) { out = {0, 255, 0}; }
+void paint_ochre(ShadeRecord&, Color& out) { out = {210, 120, 30}; }
 
 std::atomic<int> wall_calls{0};
-inline void counted_wall(ShadeRecord&, Color& out) {
+void counted_wall(ShadeRecord&, Color& out) {
     ++wall_calls;
     out = {0, 0, 200};
 }
