@@ -117,6 +117,8 @@ def main():
             if threads == all_threads:
                 table.add(f"r1 frames per second {label}", 1e3 / ms if ms else None, "100 fps", 100.0,
                           ">= 1", at_least(1.0))
+        elif figure == "showcase":
+            table.add(f"showcase frame {label} (ms)", median(orvex, name, "real_time"), "", None)
     table.print()
 
 

@@ -23,7 +23,8 @@ const char kGeneralHelp[] =
     "commands without help:\n   save_frame          : saves a frame to disk\n"
     "   remove_post <int> : removes a post shader\n   load <path>         : loads a new scene\n\t\n"
     "types :\n   int    : 1\n   float : 0.5\n  vector3 : {1,2,3}\n   bool   : 0 (can be 0 or 1)\n"
-    "   matrix : 3,3,{1,0,0,0,1,0,0,0,1}\n";
+    "   matrix : 3,3,{1,0,0,0,1,0,0,0,1}\n"
+    "set_background <name> : the sky's shader, '?' for help\n";
 
 // Whole-line commands take their argument from a fixed position, cut to these lengths.
 constexpr size_t kShaderNameMax = 20;
@@ -42,6 +43,7 @@ const Command kCommands[] = {
     {"set_scene", set_scene},
     {"engine", engine_command},
     {"set_camera", set_camera},
+    {"set_background", set_background},
     {"?", general_help},
 };
 

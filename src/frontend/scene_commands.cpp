@@ -33,6 +33,8 @@ const char kPrimitiveHelp[] =
     "   radius float : radius (spheres)\n   pos vector    : position\n   normal vector : normal vector\n"
     "   shader string : use '?' for list\n\n";
 
+const char kBackgroundHelp[] = "usage: set_background <shader name>, e.g. mountains or back_black\n";
+
 struct IntSetting {
     const char* key;
     int32_t* target;
@@ -226,4 +228,20 @@ const char* set_Primitive(char* args) {
     const char* reply_text = apply_primitive_key(*scene.primitives[objnum], key, value, geometry);
     if (geometry) rebuild_accelerator();
     return reply_text;
+}
+
+const char* set_background(char* args) {
+    const char* name = cut_token(args, kKeyDelims, &args);
+    if (!name) return nullptr;
+    if (is_help(name)) return kBackgroundHelp;
+    const ShaderFn shader = find_shader(name);
+    if (!shader) {
+        // Commands run on the main thread only, so one buffer for the answer will do.
+        static char refusal[96];
+        std::snprintf(refusal, sizeof refusal, "set_background: no shader named '%.40s'\n", name);
+        return refusal;
+    }
+    assert(scene.background);
+    scene.background->shader = shader;
+    return name;
 }

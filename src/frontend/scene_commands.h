@@ -15,3 +15,7 @@ const char* set_camera(char* args);
 // the kinds they mean something for; a geometry change rebuilds the accelerator. Echoes
 // the value token.
 const char* set_Primitive(char* args);
+// set_background <name>: the background object takes the shader of that name (the sky
+// every ray that leaves the scene sees); an unknown name changes nothing and says so.
+// Echoes the name.
+const char* set_background(char* args);

@@ -1,7 +1,5 @@
 #include "shading/filter_shaders.h"
 
-#include <cassert>
-
 #include "core/camera.h"
 #include "core/scene.h"
 #include "geometry/primitive.h"
@@ -9,14 +7,13 @@
 
 namespace {
 
-// Shades a child starting at origin along dir with the record's own shader, into out.
+// Traces a child from origin along dir, into out.
 void pass_through(const ShadeRecord& rec, Vec3 origin, Vec3 dir, Color& out) {
     ShadeRecord child;
     make_child_record(child, rec);
     child.origin = origin;
     child.dir = dir;
-    assert(rec.prim->shader);
-    rec.prim->shader(child, out);
+    follow_ray(child, out);
 }
 
 // Just below the surface, along the record's normal as it stands.
@@ -26,6 +23,7 @@ Vec3 below(const ShadeRecord& rec) { return rec.hit_point - rec.normal * 0.01f; 
 
 void bwfilter(ShadeRecord& rec, Color& out) {
     if (past_max_recurs(rec)) return;
+    ensure_normal(rec);
     pass_through(rec, below(rec), rec.dir, out);
     const float g = (out.g + out.r + out.b) * 0.33333334f;
     out = {g, g, g};
@@ -33,6 +31,7 @@ void bwfilter(ShadeRecord& rec, Color& out) {
 
 void portalfilter(ShadeRecord& rec, Color& out) {
     if (past_max_recurs(rec)) return;
+    ensure_normal(rec);
     const Color a = rec.prim->ambient;
     const Vec3 p{a.r, a.g, a.b};
     pass_through(rec, p, normalized(scene.camera->lookat - p), out);
@@ -40,10 +39,12 @@ void portalfilter(ShadeRecord& rec, Color& out) {
 
 void lensfilter(ShadeRecord& rec, Color& out) {
     if (past_max_recurs(rec)) return;
+    ensure_normal(rec);
     pass_through(rec, below(rec), rec.dir + (rec.hit_point - rec.screen) * 0.01f, out);
 }
 
 void sinfilter(ShadeRecord& rec, Color& out) {
     if (past_max_recurs(rec)) return;
+    ensure_normal(rec);
     pass_through(rec, below(rec), rec.dir + (rec.hit_point - rec.prim->pos) * 0.2f, out);
 }

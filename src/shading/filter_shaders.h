@@ -1,6 +1,6 @@
 #pragma once
-// Ray filters: each sends a bent child ray through the primitive's own shader (no
-// trace), so a primitive whose shader is a filter applies it until max_recurs.
+// Ray filters: each traces a bent child ray into the scene and passes on what it meets
+// (a record without normal takes the unit normal first).
 #include "shading/shade_record.h"
 
 // Passes the ray straight on, then turns the colour grey.

@@ -138,6 +138,12 @@ void shadow_factor(const ShadeRecord& rec, float& v, int& n) {
 
 void phong(ShadeRecord& rec, Color& out) {
     const PrimitiveBase& prim = *rec.prim;
+    if (rec.normal == Vec3{}) {
+        // An object's own shader: take the unit normal and lift the point as general
+        // does, or the shadow rays of a plane or triangle would meet the surface itself.
+        store_unit_normal(rec);
+        rec.hit_point += rec.normal * kLightingLift;
+    }
     // The sums run over all lights so far: each light adds them again, and its factor
     // scales the diffuse sum of the lights before it too.
     Color ambient, diffuse, specular;

@@ -26,5 +26,7 @@ void specular_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum);
 // Kinds without a test leave both alone.
 void shadow_factor(const ShadeRecord& rec, float& v, int& n);
 
-// Ambient, diffuse and specular light from every light, scaled by 1/765.
+// Ambient, diffuse and specular light from every light, scaled by 1/765; a record
+// without normal (an object's own shader) takes the unit normal first, and its point
+// is lifted off the surface as general lifts it.
 void phong(ShadeRecord& rec, Color& out);

@@ -1,6 +1,5 @@
 #include "shading/material_shaders.h"
 
-#include <cassert>
 #include <cmath>
 
 #include "core/debug_log.h"
@@ -16,9 +15,12 @@ constexpr int kMaxGlossSamples = 200;
 
 Vec3 mirror(Vec3 d, Vec3 n) { return d - n * (2 * dot(d, n)); }
 
-void own_shader(const ShadeRecord& rec, ShadeRecord& child, Color& out) {
-    assert(rec.prim->shader);
-    rec.prim->shader(child, out);
+// Traces on through the surface along dir, into out (the ray starts a step past it).
+void cross_surface(const ShadeRecord& rec, Vec3 dir, Color& out) {
+    ShadeRecord child;
+    make_child_record(child, rec);
+    child.dir = dir;
+    follow_ray(child, out);
 }
 
 }  // namespace
@@ -28,7 +30,7 @@ void general(ShadeRecord& rec, Color& out) {
     out = {};
     store_unit_normal(rec);
     if (dot(rec.normal, rec.dir) > 0) return;  // the back of the surface stays black
-    rec.hit_point += rec.normal * 0.1f;
+    rec.hit_point += rec.normal * kLightingLift;
     if (prim.reflect > 0) {
         // A ripple that runs outward from pos as the frame clock advances.
         float d = length(rec.hit_point - prim.pos);
@@ -56,6 +58,7 @@ void general(ShadeRecord& rec, Color& out) {
 
 void reflection(ShadeRecord& rec, Color& out) {
     if (past_max_recurs(rec)) return;
+    ensure_normal(rec);
     ShadeRecord child;
     make_child_record(child, rec);
     child.dir = mirror(rec.dir, rec.normal);
@@ -66,23 +69,34 @@ void glossy(ShadeRecord& rec, Color& out) {
     if (past_max_recurs(rec)) return;
     const PrimitiveBase& prim = *rec.prim;
     if (!(prim.reflect > 0)) return;
+    ensure_normal(rec);
     const float g = prim.glossy;
     const Vec3 r = mirror(rec.dir, rec.normal);
 
+    // Every sample is traced and may meet gloss again: only the first glossy bounce of a
+    // path takes the full loop, the ones below it one sample each, so the cost grows by
+    // the loop once and not by its power.
+    static thread_local bool below_gloss = false;
+    const bool first = !below_gloss;
+    const int samples = first ? kMaxGlossSamples : 1;
+    below_gloss = true;
+
     Color sum;
-    Color sample;  // deliberately not cleared between samples
     float previous = 1e10f;
     int next_check = 35;
     int taken = 0;
     ShadeRecord child;
-    for (int k = 1; k <= kMaxGlossSamples; ++k) {
+    for (int k = 1; k <= samples; ++k) {
         taken = k;
         make_child_record(child, rec);
         child.dir.x = r.x - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
         child.dir.y = r.y - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
         child.dir.z = r.z - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
         normalize(child.dir);
-        own_shader(rec, child, sample);
+        // Each sample starts black: a shader that adds to its colour must not add to
+        // the samples before it.
+        Color sample;
+        follow_ray(child, sample);
         sum += sample;
         if (k == next_check) {
             // Stop once the mean brightness settles between checks.
@@ -92,6 +106,7 @@ void glossy(ShadeRecord& rec, Color& out) {
             previous = m;
         }
     }
+    if (first) below_gloss = false;
     const float n = static_cast<float>(taken);
     out = {sum.r / n, sum.g / n, sum.b / n};
 }
@@ -115,25 +130,21 @@ void refraction(ShadeRecord& rec, Color& out) {
     if (past_max_recurs(rec)) return;
     const PrimitiveBase& prim = *rec.prim;
     if (!(prim.trans > 0) || prim.refract == 0) return;
+    ensure_normal(rec);
     const Refracted t = refract_dir(rec.normal, rec.dir, prim.refract);
     Color seen;
     if (t.f < 1) {
-        ShadeRecord child;
-        make_child_record(child, rec);
-        child.dir = t.dir;
-        own_shader(rec, child, seen);
+        cross_surface(rec, t.dir, seen);
+    } else {
+        reflection(rec, seen);  // total internal reflection
     }
     out = seen;
 }
 
 void transparency(ShadeRecord& rec, Color& out) {
     if (past_max_recurs(rec)) return;
-    ShadeRecord child;
-    make_child_record(child, rec);
-    if (rec.prim->trans > 0) {
-        child.dir = rec.dir;
-        own_shader(rec, child, out);
-    }
+    ensure_normal(rec);
+    if (rec.prim->trans > 0) cross_surface(rec, rec.dir, out);
     debug_log(2, "}trans_Color\n");
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Material shaders: the default `general`, mirrors, gloss, refraction, transparency,
-// and `shadow_cost`, a picture of the shadow rays each pixel casts.
+// and `shadow_cost`, a picture of the shadow rays each pixel casts. The tracing ones
+// follow their rays into the scene (the background's colour on a miss); given a record
+// without normal, as an object's own shader is, they take the unit normal first.
 #include "core/vec3.h"
 #include "shading/shade_record.h"
 
@@ -8,11 +10,13 @@
 void general(ShadeRecord& rec, Color& out);
 // Traces the mirror ray and adds what it meets.
 void reflection(ShadeRecord& rec, Color& out);
-// Averages the own shader over up to 200 mirror directions jittered by prim.glossy.
+// Averages what up to 200 mirror rays jittered by prim.glossy meet; below a first
+// glossy bounce of the same path, one ray.
 void glossy(ShadeRecord& rec, Color& out);
-// Replaces out with the own shader seen along the refracted ray (black when none).
+// Replaces out with what the refracted ray meets, or the mirror ray under total
+// internal reflection.
 void refraction(ShadeRecord& rec, Color& out);
-// Adds the own shader seen straight through the surface.
+// Adds what the ray meets straight on through the surface.
 void transparency(ShadeRecord& rec, Color& out);
 // Grey level growing with the number of shadow rays the lights cost here.
 void shadow_cost(ShadeRecord& rec, Color& out);

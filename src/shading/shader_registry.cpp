@@ -49,10 +49,15 @@ constexpr const char* kHelpList =
 
 }  // namespace
 
-ShaderFn shader_lookup(const char* word) {
-    if (!word) return general;
-    if (std::strcmp(word, "?") == 0) debug_log(4, "%s", kHelpList);
+ShaderFn find_shader(const char* word) {
+    if (!word) return nullptr;
     for (const ShaderEntry& entry : kShaders)
         if (std::strcmp(word, entry.word) == 0) return entry.shader;
-    return general;
+    return nullptr;
+}
+
+ShaderFn shader_lookup(const char* word) {
+    if (word && std::strcmp(word, "?") == 0) debug_log(4, "%s", kHelpList);
+    const ShaderFn shader = find_shader(word);
+    return shader ? shader : general;
 }

@@ -4,3 +4,5 @@
 
 // The shader of that exact word; `general` for any word it does not know ("?" logs a list).
 ShaderFn shader_lookup(const char* word);
+// The shader of that exact word, or nullptr when the table has none (nothing is logged).
+ShaderFn find_shader(const char* word);

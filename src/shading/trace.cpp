@@ -89,8 +89,8 @@ bool is_occluded(Vec3 from, Vec3 d, float max_distance) {
 
 void follow_ray(ShadeRecord& child, Color& out) {
     Ray ray;
-    ray.origin = child.origin;
     prepare_ray(ray, child.dir);
+    ray.origin = child.origin + ray.dir * kLeavingStep;
     HitRecord hit;
     if (nearest_hit(ray, hit)) {
         child.prim = hit.prim;

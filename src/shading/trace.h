@@ -34,9 +34,14 @@ inline void make_child_record(ShadeRecord& child, const ShadeRecord& parent) {
     child.reserved = 0;
 }
 
-// Traces child.origin along child.dir: on a hit the child takes the primitive, hit point
-// and unit direction and is shaded by that primitive; on a miss the background shades it
-// unchanged. The colour goes into out.
+// How far along its own direction a secondary ray starts from the child's origin: that
+// origin lies on (or just off) the surface the ray leaves, where a plane or triangle
+// would be met again at distance 0, and a ray through the surface must start beyond it.
+inline constexpr float kLeavingStep = 0.01f;
+
+// Traces from child.origin (a kLeavingStep along the ray) along child.dir: on a hit the
+// child takes the primitive, hit point and unit direction and is shaded by that primitive;
+// on a miss the background shades it unchanged. The colour goes into out.
 void follow_ray(ShadeRecord& child, Color& out);
 
 // Secondary rays never go deeper than this, whatever max_recurs says: each level takes
@@ -49,3 +54,14 @@ bool past_max_recurs(const ShadeRecord& rec);
 
 // rec.normal := the primitive's normal at hit_point, normalised.
 void store_unit_normal(ShadeRecord& rec);
+
+// How far general lifts the point it lights off the surface, along the unit normal, so
+// that its shadow and mirror rays do not meet the surface itself.
+inline constexpr float kLightingLift = 0.1f;
+
+// The unit normal for a record that carries none: a primary record comes with a zero
+// normal, so a material shader used as an object's own shader takes it here first. A
+// normal already given (rippled, or moved by the caller) is left as it is.
+inline void ensure_normal(ShadeRecord& rec) {
+    if (rec.normal == Vec3{}) store_unit_normal(rec);
+}

@@ -42,17 +42,17 @@ TEST_F(ShadingMaterials, RefractionReplacesTheColourWithTheRefractedView) {
         Vec3 dir;
         Color expected;
     } cases[] = {
-        {0.5f, 1, {1, -1, 0}, {0, 0, 0}},       // s = 1: no refracted ray, black
+        {0.5f, 1, {1, -1, 0}, {99, 99, 99}},     // s = 1: no refracted ray, the mirror ray's sky
         {0.5f, 1.5f, {1, -1, 0}, {99, 99, 99}},  // entering a denser medium always refracts
-        {0.5f, 1.5f, {4, 1, 0}, {0, 0, 0}},      // leaving it beyond the critical angle
-        {0, 1.5f, {1, -1, 0}, kUntouched},      // opaque: not touched
+        {0.5f, 1.5f, {4, 1, 0}, {99, 99, 99}},   // leaving it beyond the critical angle: mirrored
+        {0, 1.5f, {1, -1, 0}, kUntouched},       // opaque: not touched
         {0.5f, 0, {1, -1, 0}, kUntouched},
     };
+    scene.background->shader = paint_99;  // every ray of this empty scene ends in the sky
     for (const Case& c : cases) {
         FlatSurface surface({0, 1, 0});
         surface.trans = c.trans;
         surface.refract = c.refract;
-        surface.shader = paint_99;
         ShadeRecord rec = record_on(surface, c.dir);
         Color out = kUntouched;
         refraction(rec, out);
@@ -70,10 +70,10 @@ TEST_F(ShadingMaterials, RefractDirBendsTowardTheNormalOnEntering) {
     EXPECT_NEAR(length(t.dir), 1, 1e-5f);
 }
 
-TEST_F(ShadingMaterials, GlossyAveragesItsOwnShaderOnlyWhenReflective) {
+TEST_F(ShadingMaterials, GlossyAveragesWhatItsRaysMeetOnlyWhenReflective) {
     FlatSurface surface({0, 1, 0});
     surface.glossy = 0.3f;
-    surface.shader = paint_99;
+    scene.background->shader = paint_99;
     ShadeRecord rec = record_on(surface, {1, -1, 0});
 
     Color out = kUntouched;

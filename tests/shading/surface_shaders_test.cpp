@@ -98,21 +98,24 @@ TEST_F(ShadingSurfaces, MountainsSkyAndSkyline) {
     }
 }
 
-TEST_F(ShadingSurfaces, BwfilterOnItsOwnRendersBlack) {
+// Traced as an object's own shader, the filter shows the grey of what lies behind it.
+TEST_F(ShadingSurfaces, BwfilterOnItsOwnShowsTheGreyBehindIt) {
     PrimitiveBase* lamp = make_light(kPointLight);
     lamp->pos = {0, 0, -10};
     lamp->ambient = lamp->diffuse = {255, 255, 255};
     add_light(scene, lamp);
     auto* ball = new Sphere();
     ball->radius = 2;
-    ball->ambient = ball->diffuse = {255, 255, 255};
+    ball->ambient = ball->diffuse = {100, 100, 100};
+    ball->reflect = 0.5f;
     ball->update();
     add_primitive(ball);
     finish_scene();
+    scene.background->shader = [](ShadeRecord&, Color& out) { out = {240, 60, 0}; };
 
     const struct {
         ShaderFn shader;
-        bool black;
+        bool grey;  // else lit grey, with the red sky mirrored in it
     } cases[] = {{bwfilter, true}, {general, false}};
     for (const auto& c : cases) {
         ball->shader = c.shader;
@@ -120,7 +123,14 @@ TEST_F(ShadingSurfaces, BwfilterOnItsOwnRendersBlack) {
         const ShadeRecord& rec = scene.pixel_records[8 * 16 + 8];
         EXPECT_EQ(rec.prim, ball);
         EXPECT_EQ(rec.tag, ball->objnum);
-        EXPECT_EQ(scene.frame_image[(8 * 16 + 8) * 3] == 0, c.black);
+        const uint8_t* p = &scene.frame_image[(8 * 16 + 8) * 3];
+        if (c.grey) {
+            EXPECT_EQ(p[0], 100);
+            EXPECT_EQ(p[1], 100);
+            EXPECT_EQ(p[2], 100);
+        } else {
+            EXPECT_GT(p[0], p[2] + 50);
+        }
     }
 }
 

@@ -135,7 +135,8 @@ TEST_F(ShadingTrace, RecursiveShadersStopPastMaxRecurs) {
         EXPECT_EQ(log.find(message), log.size() - message.size());
     }
 
-    // The primary record itself (depth 0) is still shaded.
+    // The primary record itself (depth 0) is still shaded: its ray ends in the sky.
+    scene.background->shader = paint_99;
     ShadeRecord rec;
     rec.prim = &surface;
     rec.dir = {0, -1, 0};

@@ -1,0 +1,97 @@
+// set_background: the sky every ray that leaves the scene sees.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/scene.h"
+#include "engines/render_engine.h"
+#include "frontend/commands.h"
+#include "geometry/sphere.h"
+#include "shading/background_shaders.h"
+#include "shading/material_shaders.h"
+#include "shading/trace.h"
+#include "shading/shading_fixture.h"
+#include "support/log_capture.h"
+
+namespace {
+
+// A mirror ball at the origin, seen by a 16 x 16 camera at (0, 0, -10): its centre pixel
+// shows the reflected sky behind the camera, its corners the sky itself.
+class BackgroundCommand : public ShadingScene {
+protected:
+    void SetUp() override {
+        ShadingScene::SetUp();
+        auto* ball = new Sphere();
+        ball->radius = 2;
+        ball->shader = reflection;
+        ball->update();
+        add_primitive(ball);
+        finish_scene();
+        debug_level = 3;
+    }
+
+    static void run(const std::string& line) {
+        std::string buf = line;
+        run_command(buf.data());
+    }
+    static const uint8_t* pixel(int x, int y) { return &scene.frame_image[(y * scene.width + x) * 3]; }
+    // The mountains colour of a direction, as bytes.
+    static void expect_sky(const uint8_t* p, Vec3 dir) {
+        ShadeRecord rec;
+        rec.dir = dir;
+        Color sky;
+        mountains(rec, sky);
+        put_pixel(15, 15, sky);  // clamped and truncated as a pixel is
+        const uint8_t* want = pixel(15, 15);
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(p[i], want[i], 1) << i;
+    }
+};
+
+TEST_F(BackgroundCommand, MountainsColoursPrimaryAndReflectedRays) {
+    run("set_background mountains");
+    EXPECT_EQ(scene.background->shader, mountains);
+    current_engine->render(scene);
+
+    const ShadeRecord& sky = scene.pixel_records[0];
+    ASSERT_EQ(sky.prim, scene.background);
+    expect_sky(pixel(0, 0), sky.dir);
+
+    const ShadeRecord& ball = scene.pixel_records[8 * 16 + 8];
+    ASSERT_NE(ball.prim, scene.background);
+    const Vec3 mirrored = ball.dir - ball.normal * (2 * dot(ball.dir, ball.normal));
+    expect_sky(pixel(8, 8), mirrored);
+    EXPECT_NE(pixel(8, 8)[0], pixel(0, 0)[0]);  // a different part of the sky
+}
+
+TEST_F(BackgroundCommand, UnknownNamesAreRefusedAndHelpIsOneLine) {
+    LogCapture capture;
+    const ShaderFn before = scene.background->shader;
+    run("set_background Mountains");
+    run("set_background");
+    EXPECT_EQ(scene.background->shader, before);
+    EXPECT_EQ(capture.log(), "set_background: no shader named 'Mountains'\n");
+
+    capture.clear();
+    run("set_background ?");
+    const std::string help = capture.log();
+    EXPECT_EQ(help.find('\n'), help.size() - 1);
+    EXPECT_NE(help.find("set_background"), std::string::npos);
+
+    capture.clear();
+    run("set_background  gradiant");  // a name after more blanks; echoed when taken
+    EXPECT_EQ(scene.background->shader, gradiant);
+    EXPECT_EQ(capture.log(), "gradiant\n");
+}
+
+TEST_F(BackgroundCommand, GeneralHelpGainsOneLineAtTheEnd) {
+    std::string buf = "?";
+    const std::string help = dispatch_command(buf.data());
+    const std::string types_end = "   matrix : 3,3,{1,0,0,0,1,0,0,0,1}\n";
+    const size_t at = help.find(types_end);
+    ASSERT_NE(at, std::string::npos);
+    const std::string added = help.substr(at + types_end.size());
+    EXPECT_EQ(added.rfind("set_background", 0), 0u);
+    EXPECT_EQ(added.find('\n'), added.size() - 1);
+}
+
+}  // namespace
