@@ -6,8 +6,11 @@
 #include "engines/normal_engine.h"
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh.h"
+#include "post/post_shader.h"
 
 void reset_scene() {
+    release_post_slots();
+    register_post_shaders();
     for (PrimitiveBase* p : scene.primitives) delete p;
     scene.primitives.clear();
     for (PrimitiveBase*& light : scene.lights) {
