@@ -15,12 +15,16 @@ inline uint8_t clamp_byte(float v) {
     return static_cast<uint8_t>(v);
 }
 
+// Frames smaller than this run on one thread: waking the team costs more than it saves.
+inline constexpr int64_t kParallelPixels = 4096;
+inline bool worth_threads(int width, int height) { return int64_t{width} * height >= kParallelPixels; }
+
 // Runs f(first byte of row y, bytes per row) over the frame's rows in parallel. Each call may
 // only write its own row, so the result is the same for any number of threads.
 template <typename RowFn>
 void for_each_row(RowFn f) {
     const int height = scene.height;
     const size_t row_bytes = static_cast<size_t>(scene.width) * 3;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worth_threads(scene.width, height))
     for (int y = 0; y < height; ++y) f(static_cast<size_t>(y) * row_bytes, row_bytes);
 }

@@ -73,7 +73,7 @@ int blur_create(void** state, char* options) {
 void sum_columns(const uint8_t* src, int32_t* sums, int width, int height, int64_t n) {
     const int row = width * 3;
     const int blocks = (row + kBlock - 1) / kBlock;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worth_threads(width, height))
     for (int b = 0; b < blocks; ++b) {
         const int i0 = b * kBlock, i1 = std::min(row, i0 + kBlock);
         int32_t* first = sums + i0;
@@ -103,7 +103,7 @@ void blur_apply(void* state) {
     sum_columns(src, blur.column_sums.data(), width, height, n);
     const float factor = 1.0f / static_cast<float>(4 * n + 2);
     const int row = width * 3;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worth_threads(width, height))
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = src + static_cast<ptrdiff_t>(y) * row;
         const uint8_t* top = src;
@@ -205,7 +205,7 @@ void convolve_image(const Matrix& m, const uint8_t* src, uint8_t* dst, int width
     const float factor = sum >= 1 ? 1 / sum : 1;
     const int hx = (columns - 1) / 2, hy = (rows - 1) / 2;
     const ptrdiff_t row_bytes = static_cast<ptrdiff_t>(width) * 3;
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (worth_threads(width, height))
     for (int y = 0; y < height; ++y) {
         float acc[kBlock * 3];
         for (int x0 = 0; x0 < width; x0 += kBlock) {
