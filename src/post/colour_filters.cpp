@@ -29,12 +29,13 @@ int hilight_create(void** state, char* options) {
 
 void hilight_apply(void* state) {
     const int32_t keep = *static_cast<int32_t*>(state);
-    uint8_t* image = scene.frame_image.data();
-    const ShadeRecord* records = scene.pixel_records.data();
-    for_each_row([&](size_t at, size_t n) {
-        for (size_t i = at; i < at + n; i += 3) {
-            if (records[i / 3].tag == keep) continue;
-            for (size_t c = i; c < i + 3; ++c) image[c] = static_cast<uint8_t>(image[c] * 0.25f);
+    uint8_t* const image = scene.frame_image.data();
+    const ShadeRecord* const records = scene.pixel_records.data();
+    for_each_row([=](size_t at, size_t n) {
+        for (size_t p = at / 3; p < (at + n) / 3; ++p) {
+            if (records[p].tag == keep) continue;
+            // v x 0.25 truncated, for a byte v.
+            for (size_t c = p * 3; c < p * 3 + 3; ++c) image[c] = static_cast<uint8_t>(image[c] >> 2);
         }
     });
 }
@@ -42,20 +43,27 @@ void hilight_apply(void* state) {
 void hilight_destroy(void* state) { delete static_cast<int32_t*>(state); }
 
 void greyscale_apply(void*) {
-    uint8_t* image = scene.frame_image.data();
-    for_each_row([&](size_t at, size_t n) {
-        for (size_t i = at; i < at + n; i += 3) {
-            float sum = static_cast<float>(image[i]) + static_cast<float>(image[i + 1]) + static_cast<float>(image[i + 2]);
-            uint8_t g = clamp_byte(sum * 0.33333334f);
-            image[i] = image[i + 1] = image[i + 2] = g;
+    uint8_t* const image = scene.frame_image.data();
+    for_each_row([=](size_t at, size_t n) {
+        uint8_t* row = image + at;
+        const int pixels = static_cast<int>(n / 3);
+        // (r + g + b) x 0.33333334 in floats, truncated, is (r + g + b) / 3 for every sum of
+        // three bytes: the integer form vectorises.
+#pragma omp simd
+        for (int p = 0; p < pixels; ++p) {
+            const unsigned sum = unsigned{row[p * 3]} + row[p * 3 + 1] + row[p * 3 + 2];
+            const uint8_t g = static_cast<uint8_t>(sum / 3);
+            row[p * 3] = row[p * 3 + 1] = row[p * 3 + 2] = g;
         }
     });
 }
 
 void invert_apply(void*) {
-    uint8_t* image = scene.frame_image.data();
-    for_each_row([&](size_t at, size_t n) {
-        for (size_t i = at; i < at + n; ++i) image[i] = static_cast<uint8_t>(255 - image[i]);
+    uint8_t* const image = scene.frame_image.data();
+    for_each_row([=](size_t at, size_t n) {
+        uint8_t* row = image + at;
+#pragma omp simd
+        for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(255 - row[i]);
     });
 }
 
@@ -76,12 +84,17 @@ void blend_apply(void* state) {
         blend.previous.assign(image, image + frame_bytes());
         return;
     }
-    uint8_t* previous = blend.previous.data();
-    for_each_row([&](size_t at, size_t n) {
-        for (size_t i = at; i < at + n; ++i) {
-            uint8_t c = image[i];
-            image[i] = clamp_byte(c * 0.6f + previous[i] * 0.4f);
-            previous[i] = c;
+    uint8_t* const previous = blend.previous.data();
+    for_each_row([=](size_t at, size_t n) {
+        uint8_t* row = image + at;
+        uint8_t* memory = previous + at;
+        // c x 0.6 + q x 0.4 in floats, truncated, is (3c + 2q) / 5 for every pair of bytes:
+        // the integer form vectorises.
+#pragma omp simd
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t c = row[i];
+            row[i] = static_cast<uint8_t>((3u * c + 2u * memory[i]) / 5u);
+            memory[i] = c;
         }
     });
 }

@@ -8,10 +8,10 @@
 // Bytes of the frame in use: 3 per pixel, width x height.
 inline size_t frame_bytes() { return static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height) * 3; }
 
-// Clamped to 0..255 and truncated toward zero; NaN gives 0.
+// Clamped to 0..255 and truncated toward zero; NaN gives 0. Branch-free, so loops vectorise.
 inline uint8_t clamp_byte(float v) {
-    if (!(v > 0)) return 0;
-    if (v >= 255) return 255;
+    v = v > 0 ? v : 0;
+    v = v < 255 ? v : 255;
     return static_cast<uint8_t>(v);
 }
 

@@ -1,12 +1,16 @@
 #include "post/neighbourhood_filters.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/debug_log.h"
 #include "core/scene.h"
 #include "frontend/command_tokens.h"
+#include "frontend/value_readers.h"
 #include "post/frame_pixels.h"
 
 namespace {
@@ -14,41 +18,118 @@ namespace {
 // Output pixels per accumulator block: three floats each, kept on the stack.
 constexpr int kBlock = 128;
 
-// acc[0 .. 3 (x1 - x0)) += w x the source row's pixels x0 + dx .. x1 - 1 + dx, a source
-// column beyond the edge reading the edge pixel.
-void add_shifted_row(float* acc, const uint8_t* row, int width, int x0, int x1, int dx, float w) {
-    const int mid_lo = std::clamp(-dx, x0, x1);         // first x with x + dx >= 0
-    const int mid_hi = std::clamp(width - dx, mid_lo, x1);  // first x with x + dx > width - 1
-    float* a = acc;
-    for (int x = x0; x < mid_lo; ++x, a += 3)
-        for (int c = 0; c < 3; ++c) a[c] += w * row[c];
-    const uint8_t* s = row + static_cast<ptrdiff_t>(mid_lo + dx) * 3;
-    const int n = (mid_hi - mid_lo) * 3;
+// out := the pixels first .. first + count - 1 of a source row as floats, a column beyond the
+// edge reading the edge pixel.
+void load_window(const uint8_t* row, int width, int first, int count, float* out) {
+    const int lo = std::clamp(-first, 0, count);             // first index inside the row
+    const int hi = std::clamp(width - first, lo, count);      // first index past its end
+    for (int p = 0; p < lo; ++p)
+        for (int c = 0; c < 3; ++c) out[p * 3 + c] = row[c];
+    const uint8_t* inside = row + static_cast<ptrdiff_t>(first + lo) * 3;
+    float* o = out + lo * 3;
 #pragma omp simd
-    for (int i = 0; i < n; ++i) a[i] += w * s[i];
-    a += n;
+    for (int i = 0; i < (hi - lo) * 3; ++i) o[i] = inside[i];
     const uint8_t* last = row + static_cast<ptrdiff_t>(width - 1) * 3;
-    for (int x = mid_hi; x < x1; ++x, a += 3)
-        for (int c = 0; c < 3; ++c) a[c] += w * last[c];
+    for (int p = hi; p < count; ++p)
+        for (int c = 0; c < 3; ++c) out[p * 3 + c] = last[c];
+}
+
+// Four floats as one SSE register (GCC and clang vector extension).
+using Float4 = float __attribute__((vector_size(16)));
+inline Float4 load4(const float* p) {
+    Float4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Rows of weights applied together: their source windows are loaded first, then every
+// tap of the group is added while the sums stay in registers. Also the number of source
+// windows a thread keeps converted, so that the next output row reuses them.
+constexpr int kRowGroup = 8;
+
+// A non-zero weight and where its column starts in a source window (3 floats a column).
+struct Tap {
+    int offset;
+    float w;
+};
+
+// acc[i] (0 when first) += the weighted sum of the group's windows: for each window row jj
+// and each of its taps, w x windows[jj][i + offset], added one term after the other in
+// that order. Sixteen lanes at a time, so that four independent sums are in flight.
+void add_row_group(float* acc, bool first, const float* const* windows, const Tap* taps, const int* row_taps,
+                   int group, int n) {
+    int i = 0;
+    for (; i + 16 <= n; i += 16) {
+        Float4 a0{}, a1{}, a2{}, a3{};
+        if (!first) a0 = load4(acc + i), a1 = load4(acc + i + 4), a2 = load4(acc + i + 8), a3 = load4(acc + i + 12);
+        for (int jj = 0; jj < group; ++jj) {
+            const float* row = windows[jj] + i;
+            for (int t = row_taps[jj]; t < row_taps[jj + 1]; ++t) {
+                const Float4 wk = Float4{} + taps[t].w;
+                const float* s = row + taps[t].offset;
+                a0 += wk * load4(s);
+                a1 += wk * load4(s + 4);
+                a2 += wk * load4(s + 8);
+                a3 += wk * load4(s + 12);
+            }
+        }
+        store4(acc + i, a0);
+        store4(acc + i + 4, a1);
+        store4(acc + i + 8, a2);
+        store4(acc + i + 12, a3);
+    }
+    for (; i < n; ++i) {
+        float a = first ? 0.0f : acc[i];
+        for (int jj = 0; jj < group; ++jj)
+            for (int t = row_taps[jj]; t < row_taps[jj + 1]; ++t)
+                a += taps[t].w * windows[jj][i + taps[t].offset];
+        acc[i] = a;
+    }
+}
+
+struct Convolve {
+    Matrix m;
+    // The weights row by row without the zeros: a zero adds nothing to a sum of finite
+    // terms (at most the sign of a zero, which the byte does not keep). Row j's taps are
+    // taps[row_taps[j] .. row_taps[j + 1]).
+    std::vector<Tap> taps;
+    std::vector<int> row_taps;
+    std::vector<float> windows;  // one group of source windows per thread, as floats
+};
+
+void convolve_image(Convolve& c, const uint8_t* src, uint8_t* dst, int width, int height);
+
+// Fills the tap lists from the matrix.
+void list_taps(Convolve& c) {
+    c.row_taps.assign(1, 0);
+    for (int j = 0; j < c.m.rows; ++j) {
+        for (int k = 0; k < c.m.columns; ++k) {
+            const float w = c.m.values[static_cast<size_t>(j) * c.m.columns + k];
+            if (w != 0) c.taps.push_back({k * 3, w});
+        }
+        c.row_taps.push_back(static_cast<int>(c.taps.size()));
+    }
 }
 
 void convolve_apply(void* state) {
-    convolve_image(*static_cast<Matrix*>(state), scene.frame_image.data(), scene.frame_scratch.data(), scene.width,
-                   scene.height);
+    auto& c = *static_cast<Convolve*>(state);
+    convolve_image(c, scene.frame_image.data(), scene.frame_scratch.data(), scene.width, scene.height);
     scene.frame_image.swap(scene.frame_scratch);
 }
 
 int convolve_create(void** state, char* options) {
-    auto* m = new Matrix();
-    if (!options || !read_matrix(options, *m)) {
-        delete m;
+    auto* c = new Convolve();
+    if (!options || !read_matrix(options, c->m)) {
+        delete c;
         return 0;
     }
-    *state = m;
+    list_taps(*c);
+    *state = c;
     return 1;
 }
 
-void convolve_destroy(void* state) { delete static_cast<Matrix*>(state); }
+void convolve_destroy(void* state) { delete static_cast<Convolve*>(state); }
 
 struct Blur {
     int32_t n = 0;
@@ -138,7 +219,7 @@ void blur_destroy(void* state) { delete static_cast<Blur*>(state); }
 struct Bloom {
     int32_t threshold = 0;
     float alpha = 0;
-    PostShader convolve;  // its own instance of the registered convolve, state a Matrix
+    PostShader convolve;  // its own instance of the registered convolve
 };
 
 int bloom_create(void** state, char* options) {
@@ -147,19 +228,22 @@ int bloom_create(void** state, char* options) {
         debug_log(4, "bloom needs convolve shader to work\nnow exploding\n");
         std::exit(1);
     }
-    auto* m = new Matrix();
+    // The matrix is read here rather than by convolve's create: the threshold and alpha
+    // follow where the matrix ends.
+    auto* convolve = new Convolve();
     char* rest = nullptr;
     int32_t threshold = 0;
     float alpha = 0;
     char* token = nullptr;
-    bool ok = options && read_matrix(options, *m, &rest) && (token = cut_token(rest, ",", &rest)) &&
+    bool ok = options && read_matrix(options, convolve->m, &rest) && (token = cut_token(rest, ",", &rest)) &&
               read_int(token, threshold) && (token = cut_token(rest, ",", &rest)) && read_float(token, alpha);
     if (!ok) {
-        delete m;
+        delete convolve;
         return 0;
     }
+    list_taps(*convolve);
     auto* bloom = new Bloom{threshold, alpha, *kind};
-    bloom->convolve.state = m;
+    bloom->convolve.state = convolve;
     *state = bloom;
     return 1;
 }
@@ -196,33 +280,61 @@ void bloom_destroy(void* state) {
     delete bloom;
 }
 
-}  // namespace
-
-void convolve_image(const Matrix& m, const uint8_t* src, uint8_t* dst, int width, int height) {
-    const int columns = m.columns, rows = m.rows;
+// dst := src convolved (width x height RGB bytes). Rows in parallel, the same bytes for any
+// number of threads.
+void convolve_image(Convolve& c, const uint8_t* src, uint8_t* dst, int width, int height) {
+    const int columns = c.m.columns, rows = c.m.rows;
     float sum = 0;
-    for (float w : m.values) sum += w;
+    for (float w : c.m.values) sum += w;
     const float factor = sum >= 1 ? 1 / sum : 1;
     const int hx = (columns - 1) / 2, hy = (rows - 1) / 2;
     const ptrdiff_t row_bytes = static_cast<ptrdiff_t>(width) * 3;
-#pragma omp parallel for schedule(static) if (worth_threads(width, height))
-    for (int y = 0; y < height; ++y) {
+    const bool threaded = worth_threads(width, height);
+    const size_t window_floats = (static_cast<size_t>(kBlock) + std::max(columns, 1) - 1) * 3;
+    const size_t per_thread = window_floats * kRowGroup;
+    const int max_threads = threaded ? omp_get_max_threads() : 1;
+    if (c.windows.size() < static_cast<size_t>(max_threads) * per_thread)
+        c.windows.resize(static_cast<size_t>(max_threads) * per_thread);
+    // Each thread takes a band of rows and walks it block column by block column, so that a
+    // converted source row serves every output row whose window holds it.
+#pragma omp parallel if (threaded)
+    {
+        const int threads = omp_get_num_threads(), t = omp_get_thread_num();
+        const int y_begin = static_cast<int>(int64_t{height} * t / threads);
+        const int y_end = static_cast<int>(int64_t{height} * (t + 1) / threads);
+        float* slots = c.windows.data() + static_cast<size_t>(t) * per_thread;
+        int slot_row[kRowGroup];  // the source row each slot holds for this block column
+        const float* group_windows[kRowGroup];
         float acc[kBlock * 3];
         for (int x0 = 0; x0 < width; x0 += kBlock) {
-            const int x1 = std::min(width, x0 + kBlock);
-            std::fill(acc, acc + (x1 - x0) * 3, 0.0f);
-            // Weight by weight in row order, so that every pixel adds its terms in the same order.
-            for (int j = 0; j < rows; ++j) {
-                const int sy = static_cast<int>(std::clamp<int64_t>(int64_t{y} - hy + j, 0, height - 1));
-                const uint8_t* source = src + sy * row_bytes;
-                for (int k = 0; k < columns; ++k)
-                    add_shifted_row(acc, source, width, x0, x1, k - hx, m.values[static_cast<size_t>(j) * columns + k]);
+            const int n = std::min(width - x0, kBlock) * 3;
+            std::fill(slot_row, slot_row + kRowGroup, -1);
+            for (int y = y_begin; y < y_end; ++y) {
+                if (rows == 0) std::fill(acc, acc + n, 0.0f);
+                for (int j0 = 0; j0 < rows; j0 += kRowGroup) {
+                    const int group = std::min(kRowGroup, rows - j0);
+                    // A group's rows are consecutive before clamping: distinct slots.
+                    for (int jj = 0; jj < group; ++jj) {
+                        const int64_t r = std::clamp<int64_t>(int64_t{y} - hy + j0 + jj, 0, height - 1);
+                        const int slot = static_cast<int>((int64_t{y} - hy + j0 + jj) & (kRowGroup - 1));
+                        float* window = slots + static_cast<size_t>(slot) * window_floats;
+                        if (slot_row[slot] != r) {
+                            load_window(src + r * row_bytes, width, x0 - hx, n / 3 + columns - 1, window);
+                            slot_row[slot] = static_cast<int>(r);
+                        }
+                        group_windows[jj] = window;
+                    }
+                    add_row_group(acc, j0 == 0, group_windows, c.taps.data(), c.row_taps.data() + j0, group, n);
+                }
+                uint8_t* out = dst + y * row_bytes + static_cast<ptrdiff_t>(x0) * 3;
+#pragma omp simd
+                for (int i = 0; i < n; ++i) out[i] = clamp_byte(acc[i] * factor);
             }
-            uint8_t* out = dst + y * row_bytes + static_cast<ptrdiff_t>(x0) * 3;
-            for (int i = 0; i < (x1 - x0) * 3; ++i) out[i] = clamp_byte(acc[i] * factor);
         }
     }
 }
+
+}  // namespace
 
 PostShader convolve_shader{"convolve", "options:\n   convolve <matrix convolution>\n", convolve_create, convolve_apply,
                            convolve_destroy};

@@ -1,9 +1,6 @@
 #pragma once
 // Filters that read a neighbourhood of each pixel. Each result is centred on its pixel;
 // samples beyond the frame's edge read the nearest edge pixel, so every pixel is computed.
-#include <cstdint>
-
-#include "frontend/value_readers.h"
 #include "post/post_shader.h"
 
 // "convolve <matrix>": weights A columns x B rows, normalised by 1 / sum when the sum is
@@ -16,7 +13,3 @@ extern PostShader blur_shader;
 // "bloom <matrix>,<threshold>,<alpha>": pixels with a channel above the threshold, convolved,
 // times alpha, added to the frame. Leaves the convolved bright pass in frame_scratch.
 extern PostShader bloom_shader;
-
-// dst := src convolved with m (width x height RGB bytes, edges clamped). Rows in parallel;
-// the same bytes for any number of threads.
-void convolve_image(const Matrix& m, const uint8_t* src, uint8_t* dst, int width, int height);
