@@ -71,7 +71,7 @@ void release_post_slots() {
 void run_post_chain() {
     const size_t bytes = frame_bytes();
     const size_t pixels = bytes / 3;
-    if (scene.frame_image.size() < bytes || scene.frame_scratch.size() < bytes || scene.frame_extra.size() < bytes ||
+    if (bytes == 0 || scene.frame_image.size() < bytes || scene.frame_scratch.size() < bytes || scene.frame_extra.size() < bytes ||
         scene.pixel_records.size() < pixels)
         return;
     for (PostShader* instance : post_slots)

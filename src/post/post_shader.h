@@ -37,8 +37,8 @@ void remove_post_instance(int slot);
 // Destroys every instance (between tests, and at exit).
 void release_post_slots();
 
-// The frame step's chain: every occupied slot in order. Does nothing while the frame
-// buffers are smaller than the frame.
+// The frame step's chain: every occupied slot in order. Does nothing for a frame without
+// pixels or while the frame buffers are smaller than the frame.
 void run_post_chain();
 
 // A new scene was loaded: instances that keep frame-sized memory or pixel records start

@@ -116,6 +116,16 @@ TEST_F(Filters, BlendHoldsAStillFrameAndStartsFromItsFirstFrame) {
     EXPECT_EQ(at(0, 0)[0], 120);
 }
 
+TEST_F(Filters, AFrameWithoutRowsIsLeftAlone) {
+    make_frame(49, 0);
+    for (const char* line : {"add_post blur 1", "add_post convolve 3,3,{1,1,1,1,1,1,1,1,1}", "add_post reproj_blur",
+                             "add_post blend", "add_post bloom 1,1,{1},0,1"})
+        run(line);
+    run_post_chain();
+    run_post_chain();
+    EXPECT_TRUE(scene.frame_image.empty());
+}
+
 // Every gather filter gives the same bytes on one thread as on several.
 TEST_F(Filters, ThreadCountDoesNotChangeAByte) {
     const char* chains[] = {"convolve 3,3,{0.3,-1,2,0.7,5,0.1,-0.2,1,0.9}", "convolve 4,2,{1,2,3,4,5,6,7,8}", "blur 3",
