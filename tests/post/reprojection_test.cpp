@@ -13,7 +13,6 @@
 #include "core/frame_step.h"
 #include "geometry/sphere.h"
 #include "post_fixture.h"
-#include "shading/shader_registry.h"
 
 namespace fs = std::filesystem;
 
@@ -23,20 +22,7 @@ namespace {
 // sphere fills the middle, the background the rest.
 class Reprojection : public PostFrame {
 protected:
-    void SetUp() override {
-        reset_scene();
-        scene.width = scene.height = 32;
-        sphere = new Sphere();
-        sphere->pos = {0, 0, 10};
-        sphere->radius = 4;
-        sphere->diffuse = sphere->ambient = {200, 200, 200};
-        sphere->shader = shader_lookup("general");
-        sphere->update();
-        add_primitive(sphere);
-        scene.camera->lookat = {0, 0, 1};
-        scene.camera->up = {0, 1, 0};
-        finish_scene();
-    }
+    void SetUp() override { sphere = sphere_scene(32, {0, 0, 10}, 4); }
     // Each pixel's colour names the pixel it was rendered at.
     void code_pixels(int salt) {
         for (int y = 0; y < 32; ++y)

@@ -5,8 +5,10 @@
 #include "core/scene_load.h"
 #include "engines/normal_engine.h"
 #include "geometry/primitive.h"
+#include "geometry/sphere.h"
 #include "geometry/stack_bvh.h"
 #include "post/post_shader.h"
+#include "shading/shader_registry.h"
 
 void reset_scene() {
     release_post_slots();
@@ -46,3 +48,19 @@ void reset_scene() {
 }
 
 void finish_scene() { setup_scene(); }
+
+Sphere* sphere_scene(int side, Vec3 pos, float radius) {
+    reset_scene();
+    scene.width = scene.height = side;
+    auto* sphere = new Sphere();
+    sphere->pos = pos;
+    sphere->radius = radius;
+    sphere->diffuse = sphere->ambient = {200, 200, 200};
+    sphere->shader = shader_lookup("general");
+    sphere->update();
+    add_primitive(sphere);
+    scene.camera->lookat = {0, 0, 1};
+    scene.camera->up = {0, 1, 0};
+    finish_scene();
+    return sphere;
+}
