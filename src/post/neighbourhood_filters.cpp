@@ -291,7 +291,8 @@ void convolve_image(Convolve& c, const uint8_t* src, uint8_t* dst, int width, in
     const ptrdiff_t row_bytes = static_cast<ptrdiff_t>(width) * 3;
     const bool threaded = worth_threads(width, height);
     const size_t window_floats = (static_cast<size_t>(kBlock) + std::max(columns, 1) - 1) * 3;
-    const size_t per_thread = window_floats * kRowGroup;
+    const int row_slots = std::clamp(rows, 1, kRowGroup);  // converted source rows a thread keeps
+    const size_t per_thread = window_floats * static_cast<size_t>(row_slots);
     const int max_threads = threaded ? omp_get_max_threads() : 1;
     if (c.windows.size() < static_cast<size_t>(max_threads) * per_thread)
         c.windows.resize(static_cast<size_t>(max_threads) * per_thread);
@@ -302,7 +303,7 @@ void convolve_image(Convolve& c, const uint8_t* src, uint8_t* dst, int width, in
         const int threads = omp_get_num_threads(), t = omp_get_thread_num();
         const int y_begin = static_cast<int>(int64_t{height} * t / threads);
         const int y_end = static_cast<int>(int64_t{height} * (t + 1) / threads);
-        float* slots = c.windows.data() + static_cast<size_t>(t) * per_thread;
+        float* slot_windows = c.windows.data() + static_cast<size_t>(t) * per_thread;
         int slot_row[kRowGroup];  // the source row each slot holds for this block column
         const float* group_windows[kRowGroup];
         float acc[kBlock * 3];
@@ -313,11 +314,13 @@ void convolve_image(Convolve& c, const uint8_t* src, uint8_t* dst, int width, in
                 if (rows == 0) std::fill(acc, acc + n, 0.0f);
                 for (int j0 = 0; j0 < rows; j0 += kRowGroup) {
                     const int group = std::min(kRowGroup, rows - j0);
-                    // A group's rows are consecutive before clamping: distinct slots.
+                    // A group's rows are consecutive before clamping, and no more than the
+                    // slots: each has a slot of its own.
                     for (int jj = 0; jj < group; ++jj) {
-                        const int64_t r = std::clamp<int64_t>(int64_t{y} - hy + j0 + jj, 0, height - 1);
-                        const int slot = static_cast<int>((int64_t{y} - hy + j0 + jj) & (kRowGroup - 1));
-                        float* window = slots + static_cast<size_t>(slot) * window_floats;
+                        const int64_t unclamped = int64_t{y} - hy + j0 + jj;
+                        const int64_t r = std::clamp<int64_t>(unclamped, 0, height - 1);
+                        const int slot = static_cast<int>((unclamped % row_slots + row_slots) % row_slots);
+                        float* window = slot_windows + static_cast<size_t>(slot) * window_floats;
                         if (slot_row[slot] != r) {
                             load_window(src + r * row_bytes, width, x0 - hx, n / 3 + columns - 1, window);
                             slot_row[slot] = static_cast<int>(r);

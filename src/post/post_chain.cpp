@@ -17,7 +17,7 @@ PostShader* post_slots[kPostSlots] = {};
 namespace {
 
 constexpr size_t kNameCompare = 50;
-uint32_t scene_generation = 0;
+uint32_t scene_loads = 0;  // loads since start-up, as FrameKey counts them
 
 }  // namespace
 
@@ -78,12 +78,12 @@ void run_post_chain() {
         if (instance) instance->apply(instance->state);
 }
 
-void post_chain_scene_loaded() { ++scene_generation; }
+void post_chain_scene_loaded() { ++scene_loads; }
 
 bool FrameKey::stale() {
-    if (width == scene.width && height == scene.height && scene_generation == ::scene_generation) return false;
+    if (width == scene.width && height == scene.height && scene_generation == scene_loads) return false;
     width = scene.width;
     height = scene.height;
-    scene_generation = ::scene_generation;
+    scene_generation = scene_loads;
     return true;
 }
