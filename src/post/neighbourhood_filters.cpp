@@ -253,7 +253,7 @@ void bloom_apply(void* state) {
     const uint8_t* image = scene.frame_image.data();
     uint8_t* bright = scene.frame_extra.data();
     const int threshold = bloom.threshold;
-    for_each_row([&](size_t at, size_t n) {
+    for_each_row([=](size_t at, size_t n) {
         for (size_t i = at; i < at + n; i += 3) {
             bool keep = image[i] > threshold || image[i + 1] > threshold || image[i + 2] > threshold;
             for (size_t c = i; c < i + 3; ++c) bright[c] = keep ? image[c] : 0;
@@ -266,7 +266,7 @@ void bloom_apply(void* state) {
     const uint8_t* glow = scene.frame_image.data();
     uint8_t* entry = scene.frame_extra.data();
     const float alpha = bloom.alpha;
-    for_each_row([&](size_t at, size_t n) {
+    for_each_row([=](size_t at, size_t n) {
         for (size_t i = at; i < at + n; ++i) entry[i] = clamp_byte(glow[i] * alpha + entry[i]);
     });
     // Back to entry roles: the frame is the entry image, scratch the glow, extra the bright pass.
