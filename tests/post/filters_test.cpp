@@ -116,6 +116,31 @@ TEST_F(Filters, BlendHoldsAStillFrameAndStartsFromItsFirstFrame) {
     EXPECT_EQ(at(0, 0)[0], 120);
 }
 
+// greyscale and blend compute in integers; every input must give what the float formulas give.
+TEST_F(Filters, GreyscaleAndBlendEqualTheirFloatFormulasForEveryInput) {
+    make_frame(766, 1);  // every sum of three bytes
+    run("add_post greyscale");
+    for (int sum = 0; sum <= 765; ++sum) {
+        const int r = std::min(sum, 255), g = std::min(sum - r, 255);
+        set(sum, 0, {r, g, sum - r - g});
+    }
+    run_post_chain();
+    for (int sum = 0; sum <= 765; ++sum)
+        ASSERT_EQ(at(sum, 0)[0], static_cast<int>(static_cast<float>(sum) * 0.33333334f)) << sum;
+
+    make_frame(256, 256);  // every pair of a previous byte q (x) and a new one c (y)
+    run("add_post blend");
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) set(x, y, {x, x, x});
+    run_post_chain();
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) set(x, y, {y, y, y});
+    run_post_chain();
+    for (int c = 0; c < 256; ++c)
+        for (int q = 0; q < 256; ++q)
+            ASSERT_EQ(at(q, c)[1], static_cast<int>(std::min(c * 0.6f + q * 0.4f, 255.0f))) << c << " " << q;
+}
+
 TEST_F(Filters, AFrameWithoutRowsIsLeftAlone) {
     make_frame(49, 0);
     for (const char* line : {"add_post blur 1", "add_post convolve 3,3,{1,1,1,1,1,1,1,1,1}", "add_post reproj_blur",
