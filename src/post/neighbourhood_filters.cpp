@@ -136,6 +136,8 @@ struct Blur {
     // Per channel value of each pixel: the sum of its column's window rows that lie inside
     // the frame. Made for the frame size in use.
     std::vector<int32_t> column_sums;
+    // Per thread, the running sums along the row being blurred (3 per pixel, 3 leading zeros).
+    std::vector<int32_t> row_prefixes;
 };
 
 int blur_create(void** state, char* options) {
@@ -165,10 +167,18 @@ void sum_columns(const uint8_t* src, int32_t* sums, int width, int height, int64
         for (int64_t y = 0; y + 1 < height; ++y) {
             const int32_t* above = sums + y * row;
             int32_t* next = sums + (y + 1) * row;
-            const uint8_t* leaving = y - n >= 0 ? src + (y - n) * row : nullptr;
-            const uint8_t* entering = y + n + 1 <= height - 1 ? src + (y + n + 1) * row : nullptr;
-            for (int i = i0; i < i1; ++i)
-                next[i] = above[i] - (leaving ? leaving[i] : 0) + (entering ? entering[i] : 0);
+#pragma omp simd
+            for (int i = i0; i < i1; ++i) next[i] = above[i];
+            if (y - n >= 0) {
+                const uint8_t* leaving = src + (y - n) * row;
+#pragma omp simd
+                for (int i = i0; i < i1; ++i) next[i] -= leaving[i];
+            }
+            if (y + n + 1 <= height - 1) {
+                const uint8_t* entering = src + (y + n + 1) * row;
+#pragma omp simd
+                for (int i = i0; i < i1; ++i) next[i] += entering[i];
+            }
         }
     }
 }
@@ -179,12 +189,19 @@ void blur_apply(void* state) {
     const int64_t n = blur.n;
     const size_t bytes = frame_bytes();
     if (blur.column_sums.size() != bytes) blur.column_sums.assign(bytes, 0);
+    const bool threaded = worth_threads(width, height);
+    const size_t prefix_size = bytes / static_cast<size_t>(std::max(height, 1)) + 3;
+    const size_t threads = threaded ? static_cast<size_t>(omp_get_max_threads()) : 1;
+    if (blur.row_prefixes.size() < threads * prefix_size) blur.row_prefixes.resize(threads * prefix_size);
     const uint8_t* src = scene.frame_image.data();
     uint8_t* dst = scene.frame_scratch.data();
     sum_columns(src, blur.column_sums.data(), width, height, n);
     const float factor = 1.0f / static_cast<float>(4 * n + 2);
     const int row = width * 3;
-#pragma omp parallel for schedule(static) if (worth_threads(width, height))
+    // Pixels whose row window lies inside the frame: x - n >= 0 and x + n <= width - 1.
+    const int x_inner_lo = static_cast<int>(std::min<int64_t>(n, width));
+    const int x_inner_hi = static_cast<int>(std::max<int64_t>(x_inner_lo, width - n));
+#pragma omp parallel for schedule(static) if (threaded)
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = src + static_cast<ptrdiff_t>(y) * row;
         const uint8_t* top = src;
@@ -192,24 +209,32 @@ void blur_apply(void* state) {
         const int32_t* columns = blur.column_sums.data() + static_cast<ptrdiff_t>(y) * row;
         // Window rows beyond the top and the bottom edge read the edge row.
         const int64_t above = std::max<int64_t>(0, n - y), below = std::max<int64_t>(0, y + n - (height - 1));
-        // The row's window sum over the columns inside the frame, per channel.
-        int64_t inside[3] = {0, 0, 0};
-        for (int64_t k = 0; k <= std::min<int64_t>(width - 1, n); ++k)
-            for (int c = 0; c < 3; ++c) inside[c] += line[k * 3 + c];
+        // prefix[3x + c] = channel c summed over the pixels left of x.
+        int32_t* prefix = blur.row_prefixes.data() + static_cast<size_t>(omp_get_thread_num()) * prefix_size;
+        prefix[0] = prefix[1] = prefix[2] = 0;
+        for (int i = 0; i < row; ++i) prefix[i + 3] = prefix[i] + line[i];
         uint8_t* out = dst + static_cast<ptrdiff_t>(y) * row;
-        for (int64_t x = 0; x < width; ++x) {
-            const int64_t left = std::max<int64_t>(0, n - x), right = std::max<int64_t>(0, x + n - (width - 1));
+        // Any pixel: window columns beyond the edges read the edge pixel.
+        auto edge_pixel = [=](int64_t x) {
+            const int64_t lo = std::max<int64_t>(x - n, 0), hi = std::min<int64_t>(x + n, width - 1);
+            const int64_t left = lo - (x - n), right = (x + n) - hi;
             for (int c = 0; c < 3; ++c) {
                 const int64_t i = x * 3 + c;
-                int64_t sum = inside[c] + left * line[c] + right * line[(width - 1) * 3 + c] + columns[i] +
-                              above * top[i] + below * bottom[i];
+                const int64_t sum = prefix[hi * 3 + 3 + c] - prefix[lo * 3 + c] + left * line[c] +
+                                    right * line[(width - 1) * 3 + c] + columns[i] + above * top[i] + below * bottom[i];
                 out[i] = clamp_byte(static_cast<float>(sum) * factor);
             }
-            for (int c = 0; c < 3; ++c) {
-                if (x - n >= 0) inside[c] -= line[(x - n) * 3 + c];
-                if (x + n + 1 <= width - 1) inside[c] += line[(x + n + 1) * 3 + c];
-            }
+        };
+        for (int x = 0; x < x_inner_lo; ++x) edge_pixel(x);
+        // Inside, every term fits 32 bits (n is below the frame's width), and the loop vectorises.
+        const int32_t up = static_cast<int32_t>(above), down = static_cast<int32_t>(below);
+        const int span = static_cast<int>(n) * 3;
+#pragma omp simd
+        for (int i = x_inner_lo * 3; i < x_inner_hi * 3; ++i) {
+            const int32_t sum = prefix[i + span + 3] - prefix[i - span] + columns[i] + up * top[i] + down * bottom[i];
+            out[i] = clamp_byte(static_cast<float>(sum) * factor);
         }
+        for (int x = x_inner_hi; x < width; ++x) edge_pixel(x);
     }
     scene.frame_image.swap(scene.frame_scratch);
 }
