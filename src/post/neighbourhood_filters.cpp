@@ -201,6 +201,7 @@ void blur_apply(void* state) {
     // Pixels whose row window lies inside the frame: x - n >= 0 and x + n <= width - 1.
     const int x_inner_lo = static_cast<int>(std::min<int64_t>(n, width));
     const int x_inner_hi = static_cast<int>(std::max<int64_t>(x_inner_lo, width - n));
+    const int span = x_inner_lo * 3;  // n x 3 wherever the inner span is not empty
 #pragma omp parallel for schedule(static) if (threaded)
     for (int y = 0; y < height; ++y) {
         const uint8_t* line = src + static_cast<ptrdiff_t>(y) * row;
@@ -228,7 +229,6 @@ void blur_apply(void* state) {
         for (int x = 0; x < x_inner_lo; ++x) edge_pixel(x);
         // Inside, every term fits 32 bits (n is below the frame's width), and the loop vectorises.
         const int32_t up = static_cast<int32_t>(above), down = static_cast<int32_t>(below);
-        const int span = static_cast<int>(n) * 3;
 #pragma omp simd
         for (int i = x_inner_lo * 3; i < x_inner_hi * 3; ++i) {
             const int32_t sum = prefix[i + span + 3] - prefix[i - span] + columns[i] + up * top[i] + down * bottom[i];
