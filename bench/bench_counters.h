@@ -26,6 +26,18 @@ inline void count_ms(benchmark::State& state, double total_ms) {
     state.counters["ms"] = benchmark::Counter(total_ms, benchmark::Counter::kAvgIterations);
 }
 
+// A benchmark program's main after its own set-up: the figures registered, Google
+// Benchmark's flags read, the figures run, the scene released. The exit status.
+inline int run_figures(int argc, char** argv, void (*register_figures)()) {
+    register_figures();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    release_bench_scene();
+    return 0;
+}
+
 // A ray figure of one mesh at one frame side and thread count.
 using RayFigure = void (*)(benchmark::State& state, const BenchMesh& mesh, int side, int threads);
 

@@ -166,11 +166,5 @@ void register_figures() {
 
 int main(int argc, char** argv) {
     bench_start(argc, argv);
-    register_figures();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    release_bench_scene();
-    return 0;
+    return run_figures(argc, argv, register_figures);
 }

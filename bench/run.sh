@@ -7,8 +7,9 @@
 #   --quick     smoke run: the 10k mesh and r1 only, one round, short timings
 #   --rounds N  rounds of orvex, Embree and POV-Ray in alternation (default 5)
 #
-# Embree (libembree-dev) and POV-Ray (povray) are installed with apt-get when missing;
-# orvex itself needs neither. The build goes to build-bench/ (ORVEX_BENCH_BUILD names
+# Embree (libembree-dev), POV-Ray (povray) and OpenCV's imgproc (libopencv-imgproc-dev,
+# for the post filters' comparison) are installed with apt-get when missing; orvex itself
+# needs none of them. The build goes to build-bench/ (ORVEX_BENCH_BUILD names
 # another folder), the meshes to its meshes/, the raw results and the table to its
 # bench-results/.
 set -euo pipefail
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
   shift
 done
 
-packages=(libbenchmark-dev libembree-dev povray)
+packages=(libbenchmark-dev libembree-dev povray libopencv-imgproc-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -43,6 +44,7 @@ fi
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_BUILD_BENCH=ON >/dev/null
 targets=(make_mesh orvex_bench)
 cmake --build "$build" --target help | grep -q '^embree_bench:' && targets+=(embree_bench)
+cmake --build "$build" --target help | grep -q '^post_bench:' && targets+=(post_bench)
 cmake --build "$build" --target "${targets[@]}"
 
 # The meshes bench/bench_scene.h names: label and requested triangle count.
@@ -62,6 +64,7 @@ fi
 pov_scene="$repo/bench/r1.pov"
 have_embree=0; [ -x "$build/embree_bench" ] && have_embree=1
 have_pov=0; command -v povray >/dev/null && have_pov=1
+have_post=0; [ -x "$build/post_bench" ] && have_post=1
 
 results="$build/bench-results"
 rm -rf "$results"
@@ -87,6 +90,12 @@ for ((r = 1; r <= rounds; r++)); do
         >"$results/pov_${t}_$r.txt"
     done
   fi
+  if [ "$have_post" -eq 1 ]; then
+    echo "run.sh: round $r of $rounds: post filters" >&2
+    post_args=(--r1="$repo/bench/r1.orx" --benchmark_format=json)
+    [ "$quick" -eq 1 ] && post_args+=(--benchmark_min_time=0.05)
+    "$build/post_bench" "${post_args[@]}" >"$results/post_$r.json"
+  fi
 done
 
 {
@@ -104,6 +113,14 @@ done
   fi
   [ "$have_embree" -eq 1 ] || echo "(Embree 3 not found: no Embree figures)"
   [ "$have_pov" -eq 1 ] || echo "(POV-Ray not found: no POV-Ray figures)"
+  [ "$have_post" -eq 1 ] && echo "    $build/post_bench --r1=$repo/bench/r1.orx --benchmark_format=json"
+  [ "$have_post" -eq 1 ] || echo "(OpenCV imgproc not found: no post filter figures)"
   echo
   python3 "$repo/bench/summarize.py" "$results" "$threads"
+  if [ "$have_post" -eq 1 ]; then
+    echo
+    echo "Post filters (medians over the rounds):"
+    echo
+    python3 "$repo/bench/post_summary.py" "$results"/post_*.json
+  fi
 } | tee "$results/summary.md"

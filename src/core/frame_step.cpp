@@ -6,6 +6,7 @@
 #include "engines/render_engine.h"
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh.h"
+#include "post/post_shader.h"
 
 int32_t last_frame_ms = 0;
 int32_t frame_times[5] = {};
@@ -42,7 +43,7 @@ void frame_step() {
     animate_first_light(fixed ? (frame_index > 0 ? fixed_frame_ms : 0) : last_frame_ms);
     int64_t t2 = clock_us_now();
     if (current_engine) current_engine->render(scene);
-    // The post-process chain runs here once it exists.
+    run_post_chain();
     int64_t t3 = clock_us_now();
     last_frame_ms = static_cast<int32_t>((t3 - t2) / 1000);
     ++frame_index;

@@ -17,6 +17,7 @@
 #include "geometry/background.h"
 #include "geometry/light.h"
 #include "geometry/stack_bvh.h"
+#include "post/post_shader.h"
 #include "scene_io/obj_scene.h"
 #include "scene_io/scene_reader.h"
 #include "shading/shader_registry.h"
@@ -204,6 +205,7 @@ bool load_scene(const char* path) {
     ++load_depth;
     bool ok = read_and_set_up(path);
     --load_depth;
+    post_chain_scene_loaded();
     return ok;
 }
 
@@ -231,4 +233,5 @@ void start_up(uint32_t seed) {
     progress_hook = save_frame;
     debug_level = 3;
     if (!scene.camera) scene.camera = new Camera();
+    register_post_shaders();
 }

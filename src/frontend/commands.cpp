@@ -11,6 +11,7 @@
 #include "frontend/frame_save.h"
 #include "frontend/scene_commands.h"
 #include "geometry/primitive.h"
+#include "post/post_commands.h"
 #include "shading/shader_registry.h"
 
 namespace {
@@ -44,6 +45,9 @@ const Command kCommands[] = {
     {"engine", engine_command},
     {"set_camera", set_camera},
     {"set_background", set_background},
+    {"add_post", add_post},
+    {"remove_post", remove_post},
+    {"list_shaders", list_shaders},
     {"?", general_help},
 };
 

@@ -192,4 +192,14 @@ TEST_F(OrvexRender, ShippedScenesLoadCleanlyAndShowAPicture) {
     }
 }
 
+TEST_F(OrvexRender, TheFrameIsWrittenAfterThePostChain) {
+    const std::string small = "-s 1 -c 'set_scene width 16' -c 'set_scene height 16' ";
+    ASSERT_EQ(render(small + "-o " + path("plain.bmp") + " " + kShowcase).status, 0);
+    ASSERT_EQ(render(small + "-c 'add_post invert' -o " + path("inverted.bmp") + " " + kShowcase).status, 0);
+    Bmp plain = read_bmp(dir / "plain.bmp"), inverted = read_bmp(dir / "inverted.bmp");
+    ASSERT_EQ(plain.pixels.size(), 16u * 16u * 3u);
+    ASSERT_EQ(inverted.pixels.size(), plain.pixels.size());
+    for (size_t i = 0; i < plain.pixels.size(); ++i) EXPECT_EQ(inverted.pixels[i], 255 - plain.pixels[i]) << i;
+}
+
 }  // namespace

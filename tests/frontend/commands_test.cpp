@@ -30,18 +30,7 @@ namespace {
 class Commands : public ::testing::Test {
 protected:
     void SetUp() override {
-        reset_scene();
-        scene.width = scene.height = 32;
-        sphere = new Sphere();
-        sphere->pos = {0, 2, 10};
-        sphere->radius = 1;
-        sphere->diffuse = sphere->ambient = {200, 200, 200};
-        sphere->shader = shader_lookup("general");
-        sphere->update();
-        add_primitive(sphere);
-        scene.camera->lookat = {0, 0, 1};
-        scene.camera->up = {0, 1, 0};
-        finish_scene();
+        sphere = sphere_scene(32, {0, 2, 10}, 1);
         debug_level = 3;
         dir = fs::temp_directory_path() / ("orvex_commands_" + std::to_string(getpid()));
         fs::create_directories(dir);

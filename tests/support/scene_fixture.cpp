@@ -5,9 +5,14 @@
 #include "core/scene_load.h"
 #include "engines/normal_engine.h"
 #include "geometry/primitive.h"
+#include "geometry/sphere.h"
 #include "geometry/stack_bvh.h"
+#include "post/post_shader.h"
+#include "shading/shader_registry.h"
 
 void reset_scene() {
+    release_post_slots();
+    register_post_shaders();
     for (PrimitiveBase* p : scene.primitives) delete p;
     scene.primitives.clear();
     for (PrimitiveBase*& light : scene.lights) {
@@ -43,3 +48,19 @@ void reset_scene() {
 }
 
 void finish_scene() { setup_scene(); }
+
+Sphere* sphere_scene(int side, Vec3 pos, float radius) {
+    reset_scene();
+    scene.width = scene.height = side;
+    auto* sphere = new Sphere();
+    sphere->pos = pos;
+    sphere->radius = radius;
+    sphere->diffuse = sphere->ambient = {200, 200, 200};
+    sphere->shader = shader_lookup("general");
+    sphere->update();
+    add_primitive(sphere);
+    scene.camera->lookat = {0, 0, 1};
+    scene.camera->up = {0, 1, 0};
+    finish_scene();
+    return sphere;
+}

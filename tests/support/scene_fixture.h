@@ -11,3 +11,8 @@ void reset_scene();
 // After objects were added: allocate buffers at the scene's size, build the
 // accelerator and update the camera, as a load does.
 void finish_scene();
+
+class Sphere;
+// A fresh side x side scene holding one grey sphere shaded by "general", seen from the
+// origin along +z with up +y, finished. Returns the sphere.
+Sphere* sphere_scene(int side, Vec3 pos, float radius);
