@@ -73,14 +73,24 @@ TEST_F(ShadingAreaLightSamples, PacketsCountAndDrawAsSingleSamples) {
             shadow_factor(rec, v, n);
             const int next_random = rand15();
 
+            // The first check at which the fraction settles (the sphere light: repeats
+            // exactly; the disc light: within 0.01) ends the sampling, else 200 samples.
             seed_rand15(100 + i);
-            int lit = 0;
-            for (int k = 0; k < n; ++k) {
+            int lit = 0, expected_n = 200;
+            float previous = 1;
+            for (int k = 1; k <= 200; ++k) {
                 const Vec3 p = draw[light]();
                 lit += !is_occluded(rec.hit_point, normalized(p - rec.hit_point), length(p - rec.hit_point));
+                if (k % check_every[light] != 0) continue;
+                const float now = static_cast<float>(lit) / static_cast<float>(k);
+                if (now == previous || (light == 1 && std::fabs(previous - now) < 0.01f)) {
+                    expected_n = k;
+                    break;
+                }
+                previous = now;
             }
+            EXPECT_EQ(n, expected_n);
             EXPECT_EQ(rand15(), next_random) << "light " << light << " point " << i;
-            EXPECT_TRUE(n % check_every[light] == 0 || n == 200) << n;
             EXPECT_EQ(v, static_cast<float>(lit) / static_cast<float>(n));
             partly_lit += v > 0 && v < 1;
         }
