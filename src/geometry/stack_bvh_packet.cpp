@@ -3,15 +3,13 @@
 #include <cassert>
 #include <cstdint>
 #include <limits>
-#include <vector>
 
 #include "geometry/packet_slab_test.h"
 #include "geometry/slab_test.h"
 #include "geometry/stack_bvh.h"
+#include "geometry/traversal_stack.h"
 
 namespace {
-
-constexpr int kInlineStackSize = 64;
 
 // A far child left for later, with the lanes that entered it and their entry distances.
 struct PendingPacket {
@@ -19,12 +17,6 @@ struct PendingPacket {
     uint32_t index;
     int lanes;
 };
-
-PendingPacket* deep_packet_stack(size_t size) {
-    thread_local std::vector<PendingPacket> buffer;
-    if (buffer.size() < size) buffer.resize(size);
-    return buffer.data();
-}
 
 // The walk of StackBVH's any_hit, lane by lane: every lane's rays meet the same boxes and
 // leaves in the same order as their own walk (the near child is the same for the whole
@@ -41,7 +33,7 @@ int walk_packet(const BVHNode* tree, const LeafRecord* leaves, int max_depth, co
     }
     __m128 limit = _mm_load_ps(limits);  // -infinity in lanes that are done
     PendingPacket inline_stack[kInlineStackSize];
-    PendingPacket* stack = max_depth <= kInlineStackSize ? inline_stack : deep_packet_stack(max_depth);
+    PendingPacket* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack<PendingPacket>(max_depth);
     int pending = 0;
     int occluded = 0;
     int active = lanes;  // the lanes whose walk enters the node
