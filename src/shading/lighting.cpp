@@ -54,8 +54,8 @@ int count_reaching(Vec3 from, const Vec3* p, int count) {
     return count - std::popcount(static_cast<unsigned>(scene.accelerator->any_hit_packet(rays, distance, count)));
 }
 
-// The samples of an area light, drawn one by one by sample (k, point) and tested a packet
-// at a time; every check_every samples, the lit fraction so far is handed to settled
+// The samples of an area light, each drawn by sample () in turn and tested a packet at a
+// time; every check_every samples, the lit fraction so far is handed to settled
 // (fraction, previous fraction), which ends the sampling by returning true. A packet
 // never runs past a check, so the samples drawn and the checks made are those of a test
 // one sample at a time.
