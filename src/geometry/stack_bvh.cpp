@@ -7,14 +7,13 @@
 #include <vector>
 
 #include "geometry/slab_test.h"
+#include "geometry/traversal_stack.h"
 
 // The box test reads a node's two corners as six floats.
 static_assert(offsetof(BVHNode, bounds_min) == 0 && offsetof(BVHNode, bounds_max) == 3 * sizeof(float));
 
 namespace {
 
-// Traversal stacks up to this many pending nodes live in the caller's frame.
-constexpr int kInlineStackSize = 64;
 constexpr float kFaceTolerance = 1e-9f;
 
 inline const float* node_box(const BVHNode& node) { return reinterpret_cast<const float*>(&node); }
@@ -24,14 +23,6 @@ struct PendingNode {
     uint32_t index;
     float t_enter;
 };
-
-// Pending nodes of trees deeper than the inline stack: one buffer per render thread that
-// only grows, so after a thread's first ray no traversal allocates.
-PendingNode* deep_stack(size_t size) {
-    thread_local std::vector<PendingNode> buffer;
-    if (buffer.size() < size) buffer.resize(size);
-    return buffer.data();
-}
 
 // Walks the tree near child first and calls visit (leaf record) for every leaf whose box
 // the ray enters in front of hit.t; stops early when visit returns true. Both children's
@@ -43,7 +34,7 @@ bool walk_octant(const BVHNode* tree, const LeafRecord* leaves, int max_depth, c
                  Visit visit) {
     const PairRay r(ray);
     PendingNode inline_stack[kInlineStackSize];
-    PendingNode* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack(max_depth);
+    PendingNode* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack<PendingNode>(max_depth);
     int pending = 0;  // never more than the depth of the current node
     uint32_t index = 0;  // a node whose box the ray enters in front of hit.t
     for (;;) {

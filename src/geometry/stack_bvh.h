@@ -20,6 +20,9 @@ struct alignas(16) BVHNode {
 };
 static_assert(sizeof(BVHNode) == 32);
 
+// The most rays any_hit_packet takes at once.
+inline constexpr int kShadowPacket = 4;
+
 // The operations an accelerator offers its users.
 class Accelerator {
 public:
@@ -31,6 +34,14 @@ public:
     // Whether closest_hit from 1e37 finds a hit nearer than max_distance (strictly),
     // answered without always searching on to the nearest.
     virtual bool any_hit(const Ray& ray, float max_distance) const = 0;
+    // any_hit of count rays (at most kShadowPacket) at once: bit i of the answer is
+    // any_hit (rays[i], max_distance[i]). Rays from one point towards nearby points share
+    // most of their walk.
+    virtual int any_hit_packet(const Ray* rays, const float* max_distance, int count) const {
+        int occluded = 0;
+        for (int i = 0; i < count; ++i) occluded |= any_hit(rays[i], max_distance[i]) ? 1 << i : 0;
+        return occluded;
+    }
 };
 
 class StackBVH final : public Accelerator, public PrimitiveBase {
@@ -41,6 +52,7 @@ public:
     bool closest_hit(const Ray& ray, HitRecord& hit) const override;
     bool hit_again(const Ray& ray, HitRecord& hit) const override;
     bool any_hit(const Ray& ray, float max_distance) const override;
+    int any_hit_packet(const Ray* rays, const float* max_distance, int count) const override;
 
     // As a PrimitiveBase: the box of the scene bounds.
     Vec3 normal_at(Vec3 p) const override;

@@ -1,11 +1,15 @@
 #include "shading/lighting.h"
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 
 #include "core/random.h"
+#include "core/ray.h"
 #include "core/scene.h"
 #include "geometry/primitive.h"
+#include "geometry/stack_bvh.h"
 #include "shading/trace.h"
 
 namespace {
@@ -15,12 +19,6 @@ constexpr int kMaxShadowSamples = 200;
 const PrimitiveBase& light_at(int i) {
     assert(i >= 0 && i < kMaxLights && scene.lights[i]);
     return *scene.lights[i];
-}
-
-// True when nothing lies between from and the point p.
-bool reaches(Vec3 from, Vec3 p) {
-    const LightPath path = light_path(from, p);
-    return !is_occluded(from, path.unit, path.distance);
 }
 
 void point_test(const ShadeRecord& rec, const LightPath& path, float& v) {
@@ -41,55 +39,77 @@ void spot_test(const PrimitiveBase& light, const LightPath& path, float& v) {
 
 float random_unit() { return static_cast<float>(rand15()) * kInvRandMax; }
 
-// Samples points in the cube of half-side radius around the light; stops once the lit
-// fraction repeats exactly at a check (every 100 samples).
-void sphere_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v, int& n) {
-    const float r = light.radius;
+// How many of the points p[0..count-1] (count at most kShadowPacket) nothing hides from
+// the point from: is_occluded's rays, tested together.
+int count_reaching(Vec3 from, const Vec3* p, int count) {
+    if (!scene.accelerator) return count;
+    Ray rays[kShadowPacket];
+    float distance[kShadowPacket];
+    for (int i = 0; i < count; ++i) {
+        const LightPath path = light_path(from, p[i]);
+        rays[i].origin = from;
+        prepare_ray(rays[i], path.unit);
+        distance[i] = path.distance;
+    }
+    return count - std::popcount(static_cast<unsigned>(scene.accelerator->any_hit_packet(rays, distance, count)));
+}
+
+// The samples of an area light, each drawn by sample () in turn and tested a packet at a
+// time; every check_every samples, the lit fraction so far is handed to settled
+// (fraction, previous fraction), which ends the sampling by returning true. A packet
+// never runs past a check, so the samples drawn and the checks made are those of a test
+// one sample at a time.
+template <typename Sample, typename Settled>
+void sample_light(const ShadeRecord& rec, int check_every, float& v, int& n, Sample sample, Settled settled) {
     int count = 0;
     float previous = 1.0f;
-    int next_check = 100;
-    for (int k = 1; k <= kMaxShadowSamples; ++k) {
-        Vec3 s;
-        s.x = light.pos.x + (random_unit() * 2 * r - r);
-        s.y = light.pos.y + (random_unit() * 2 * r - r);
-        s.z = light.pos.z + (random_unit() * 2 * r - r);
-        if (reaches(rec.hit_point, s)) ++count;
-        n = k;
-        if (k == next_check) {
-            v = static_cast<float>(count) / static_cast<float>(k);
-            if (v == previous) return;
-            next_check += 100;
+    int next_check = check_every;
+    for (int k = 1; k <= kMaxShadowSamples;) {
+        const int size = std::min({kShadowPacket, next_check - k + 1, kMaxShadowSamples - k + 1});
+        Vec3 points[kShadowPacket];
+        for (int i = 0; i < size; ++i) points[i] = sample();
+        count += count_reaching(rec.hit_point, points, size);
+        k += size;
+        n = k - 1;
+        if (n == next_check) {
+            v = static_cast<float>(count) / static_cast<float>(n);
+            if (settled(v, previous)) return;
+            next_check += check_every;
             previous = v;
         }
     }
     v = static_cast<float>(count) / kMaxShadowSamples;
 }
 
+// Samples points in the cube of half-side radius around the light; stops once the lit
+// fraction repeats exactly at a check (every 100 samples).
+void sphere_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v, int& n) {
+    const float r = light.radius;
+    const auto sample = [&] {
+        Vec3 s;
+        s.x = light.pos.x + (random_unit() * 2 * r - r);
+        s.y = light.pos.y + (random_unit() * 2 * r - r);
+        s.z = light.pos.z + (random_unit() * 2 * r - r);
+        return s;
+    };
+    sample_light(rec, 100, v, n, sample, [](float now, float before) { return now == before; });
+}
+
 // Samples points on the rim of the disc (radius around pos, across the unit normal);
 // stops when the lit fraction settles within 0.01 at a check (every 30 samples).
 void disc_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v, int& n) {
     const float to_signed = 2.0f * kInvRandMax;
-    int count = 0;
-    float previous = 1.0f;
-    int next_check = 30;
-    for (int k = 1; k <= kMaxShadowSamples; ++k) {
+    const auto sample = [&] {
         Vec3 w;
         do {
             w.x = static_cast<float>(rand15()) * to_signed - 1;
             w.y = static_cast<float>(rand15()) * to_signed - 1;
             w.z = static_cast<float>(rand15()) * to_signed - 1;
         } while (dot(w, w) > 1);
-        w = normalized(cross(w, light.normal)) * light.radius;
-        if (reaches(rec.hit_point, light.pos + w)) ++count;
-        n = k;
-        if (k == next_check) {
-            v = static_cast<float>(count) / static_cast<float>(k);
-            if (v == previous || std::fabs(previous - v) < 0.01f) return;
-            next_check += 30;
-            previous = v;
-        }
-    }
-    v = static_cast<float>(count) / kMaxShadowSamples;
+        return light.pos + normalized(cross(w, light.normal)) * light.radius;
+    };
+    sample_light(rec, 30, v, n, sample,
+                 [](float now, float before) { return now == before || std::fabs(before - now) < 0.01f; });
 }
 
 // shadow_factor with the light's path already known.

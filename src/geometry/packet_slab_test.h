@@ -1,0 +1,55 @@
+#pragma once
+// The slab test of one box against up to four rays at once, one ray per SSE lane. Lane
+// by lane it gives box_test's answer from the same float operations.
+#include <emmintrin.h>
+
+#include "core/ray.h"
+
+inline constexpr int kPacketLanes = 4;
+
+// Origins and inverse directions of the packet's rays, one component per vector.
+struct PacketRay {
+    __m128 origin[3];
+    __m128 inv_dir[3];
+    // Lanes without a ray repeat the first ray; callers mask them off.
+    PacketRay(const Ray* rays, int count) {
+        alignas(16) float o[3][kPacketLanes], inv[3][kPacketLanes];
+        for (int lane = 0; lane < kPacketLanes; ++lane) {
+            const Ray& ray = rays[lane < count ? lane : 0];
+            o[0][lane] = ray.origin.x, o[1][lane] = ray.origin.y, o[2][lane] = ray.origin.z;
+            inv[0][lane] = ray.inv_dir.x, inv[1][lane] = ray.inv_dir.y, inv[2][lane] = ray.inv_dir.z;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            origin[axis] = _mm_load_ps(o[axis]);
+            inv_dir[axis] = _mm_load_ps(inv[axis]);
+        }
+    }
+};
+
+// box_test of a box stored as min.x, min.y, min.z, max.x, max.y, max.z against rays that
+// all lie in the given octant (bit a set where inv_dir is negative on axis a), with each
+// lane's own limit. Returns the lane mask of rays that pass and, in t_enter, each lane's
+// entry distance (box_test's final tmin): a lane that passed passes again later exactly
+// when its then limit is above it.
+template <int kOctant>
+inline int packet_box_test(const float* box, const PacketRay& r, __m128 t_limit, __m128& t_enter) {
+    __m128 t_near[3], t_far[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const bool negative = kOctant >> axis & 1;
+        const __m128 low = _mm_set1_ps(box[axis]), high = _mm_set1_ps(box[axis + 3]);
+        t_near[axis] = _mm_mul_ps(_mm_sub_ps(negative ? high : low, r.origin[axis]), r.inv_dir[axis]);
+        t_far[axis] = _mm_mul_ps(_mm_sub_ps(negative ? low : high, r.origin[axis]), r.inv_dir[axis]);
+    }
+    // box_test's steps; max_ps(a, b) and min_ps(a, b) return b unless the comparison
+    // holds, as its "if (a > b) b = a" does, NaN included.
+    __m128 tmin = t_near[0], tmax = t_far[0];
+    __m128 miss = _mm_or_ps(_mm_cmpgt_ps(tmin, t_far[1]), _mm_cmpgt_ps(t_near[1], tmax));
+    tmin = _mm_max_ps(t_near[1], tmin);
+    tmax = _mm_min_ps(t_far[1], tmax);
+    miss = _mm_or_ps(miss, _mm_or_ps(_mm_cmpgt_ps(tmin, t_far[2]), _mm_cmpgt_ps(t_near[2], tmax)));
+    tmin = _mm_max_ps(t_near[2], tmin);
+    tmax = _mm_min_ps(t_far[2], tmax);
+    const __m128 pass = _mm_and_ps(_mm_cmpgt_ps(t_limit, tmin), _mm_cmpge_ps(tmax, _mm_setzero_ps()));
+    t_enter = tmin;
+    return _mm_movemask_ps(_mm_andnot_ps(miss, pass));
+}
