@@ -1,0 +1,44 @@
+#pragma once
+// What the engines beyond `normal` share: the part of the frame they may touch, the
+// grid's tile size, untraced marks and their random streams.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/scene.h"
+
+// The frame's columns and the rows whose pixels and records lie inside the buffers, with
+// the scene's width as the row stride (as trace_pixel indexes them). Both 0 for an empty frame.
+struct FrameArea {
+    int width = 0;
+    int height = 0;
+};
+FrameArea frame_area(const Scene& s);
+
+inline bool in_area(const FrameArea& f, int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < f.width && y < f.height; }
+
+// Pixel (x, y) of frame_image and its slot of pixel_records; (x, y) must lie in frame_area.
+inline uint8_t* image_at(Scene& s, int x, int y) {
+    return &s.frame_image[(static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)) * 3];
+}
+inline ShadeRecord& record_at(Scene& s, int x, int y) {
+    return s.pixel_records[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
+}
+
+// Tile size of the sub-sampling grid: sub_dis, and 1 for anything below 1.
+int grid_size(const Scene& s);
+
+// Tags every slot of pixel_records UNTRACED.
+void mark_untraced(Scene& s);
+
+// Each engine's own random streams. Seeding from (frame index, part, engine) makes a
+// seeded render repeat whichever thread draws them.
+enum class EngineStream : uint32_t {
+    kSubSampler = 1,
+    kDeferredTiles,
+    kDeferredShading,
+    kFrameless,
+    kFramelessSub,
+    kRandomSub,
+    kSuperSampler,
+};
+void seed_engine_stream(EngineStream engine, uint32_t part);
