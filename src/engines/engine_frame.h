@@ -34,6 +34,7 @@ void mark_untraced(Scene& s);
 // seeded render repeat whichever thread draws them.
 enum class EngineStream : uint32_t {
     kSubSampler = 1,
+    kSubSamplerGaps,
     kDeferredTiles,
     kDeferredShading,
     kFrameless,

@@ -51,6 +51,18 @@ void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
     }
 }
 
+// Odd tiles that split leave pixels nothing fills: the halves of a tile of size s cover
+// its first 2 x (s / 2) + 1 columns and rows, and their far edge is nobody's corner. Those
+// are traced here, so that every pixel of the frame is reached.
+void trace_gaps(const FrameArea& f) {
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int y = 0; y < f.height; ++y) {
+        seed_engine_stream(EngineStream::kSubSamplerGaps, static_cast<uint32_t>(y));
+        for (int x = 0; x < f.width; ++x)
+            if (record_at(scene, x, y).tag == UNTRACED) trace_pixel(static_cast<float>(x), static_cast<float>(y));
+    }
+}
+
 }  // namespace
 
 void SubSampler::render(Scene& s) {
@@ -66,6 +78,8 @@ void SubSampler::render(Scene& s) {
         debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
         refine_tile(f, i * a, j * a, a);
     });
+    // Without interpolation the picture shows the traced pixels only.
+    if (interpolate) trace_gaps(f);
 }
 
 void subsample_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(scene), x, y, s); }
@@ -108,9 +122,12 @@ void interpolate_colours(int x, int y, int s, int32_t tag) {
         float u = 0;
         for (int j = 0; j <= s; ++j, u += w, pixel += 3, ++slot) {
             slot->tag = tag;
+            // Bilinear as two steps along the edges and one between them: corners of one
+            // colour give exactly that colour, whatever rounding the weights carry.
             for (int ch = 0; ch < 3; ++ch) {
-                float c = tl[ch] * (1 - u) * (1 - v) + tr[ch] * u * (1 - v) + bl[ch] * (1 - u) * v + br[ch] * u * v;
-                pixel[ch] = static_cast<uint8_t>(std::clamp(c, 0.0f, 255.0f));
+                const float top = tl[ch] + (tr[ch] - tl[ch]) * u;
+                const float bottom = bl[ch] + (br[ch] - bl[ch]) * u;
+                pixel[ch] = static_cast<uint8_t>(std::clamp(top + (bottom - top) * v, 0.0f, 255.0f));
             }
         }
     }
