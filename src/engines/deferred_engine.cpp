@@ -48,7 +48,7 @@ Vec3 bilinear(Vec3 tl, Vec3 tr, Vec3 bl, Vec3 br, float u, float v) {
 // Every pixel from its record. A slot nothing filled this frame (odd tile sizes leave
 // some) is traced instead: its record is stale or empty.
 void shade_frame(const FrameArea& f) {
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) if (worth_threads(static_cast<long>(f.width) * f.height))
     for (int y = 0; y < f.height; ++y) {
         seed_engine_stream(EngineStream::kDeferredShading, static_cast<uint32_t>(y));
         for (int x = 0; x < f.width; ++x) {
@@ -74,7 +74,7 @@ void DeferredEngine::render(Scene& s) {
     const FrameArea f = frame_area(s);
     const int64_t a = grid_size(s);
     const int nx = static_cast<int>((f.width + a - 1) / a), ny = static_cast<int>((f.height + a - 1) / a);
-    for_each_tile_in_waves(nx, ny, [&](int i, int j) {
+    for_each_tile_in_waves(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
         seed_engine_stream(EngineStream::kDeferredTiles, static_cast<uint32_t>(j) * static_cast<uint32_t>(nx) + i);
         debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
         refine_tile(f, i * a, j * a, a);

@@ -24,6 +24,11 @@ inline ShadeRecord& record_at(Scene& s, int x, int y) {
     return s.pixel_records[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
 }
 
+// Frames of fewer pixels than this are rendered on the calling thread alone: waking the
+// team would cost more than the work. The picture is the same either way.
+inline constexpr long kParallelPixels = 4096;
+inline bool worth_threads(long pixels) { return pixels >= kParallelPixels; }
+
 // Tile size of the sub-sampling grid: sub_dis, and 1 for anything below 1.
 int grid_size(const Scene& s);
 

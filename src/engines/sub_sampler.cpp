@@ -55,7 +55,7 @@ void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
 // its first 2 x (s / 2) + 1 columns and rows, and their far edge is nobody's corner. Those
 // are traced here, so that every pixel of the frame is reached.
 void trace_gaps(const FrameArea& f) {
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) if (worth_threads(static_cast<long>(f.width) * f.height))
     for (int y = 0; y < f.height; ++y) {
         seed_engine_stream(EngineStream::kSubSamplerGaps, static_cast<uint32_t>(y));
         for (int x = 0; x < f.width; ++x)
@@ -73,7 +73,7 @@ void SubSampler::render(Scene& s) {
     const int64_t a = grid_size(s);
     // Tiles start at 0, a, 2a, ... while inside the frame, so the grid covers all of it.
     const int nx = static_cast<int>((f.width + a - 1) / a), ny = static_cast<int>((f.height + a - 1) / a);
-    for_each_tile_in_waves(nx, ny, [&](int i, int j) {
+    for_each_tile_in_waves(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
         seed_engine_stream(EngineStream::kSubSampler, static_cast<uint32_t>(j) * static_cast<uint32_t>(nx) + i);
         debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
         refine_tile(f, i * a, j * a, a);

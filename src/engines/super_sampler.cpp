@@ -72,7 +72,7 @@ void SuperSampler::render(Scene& s) {
         const int first = sampled, last = std::min(hi + 1, height - 1);
         const long sample_count = static_cast<long>(last - first + 1) * width;
         const long filter_count = static_cast<long>(hi - lo + 1) * width;
-#pragma omp parallel
+#pragma omp parallel if (worth_threads(9 * sample_count))
         {
 #pragma omp for schedule(dynamic, 16)
             for (long i = 0; i < sample_count; ++i) {

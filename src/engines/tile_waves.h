@@ -7,11 +7,12 @@
 // Wave d holds the cells with i + 2j = d: those lie two columns apart on neighbouring rows,
 // share no pixel, and every tile they depend on is in an earlier wave. So the result is
 // that of row order whatever the number of threads.
+// With parallel false everything runs on the calling thread, in the same order.
 template <typename TileFn>
-void for_each_tile_in_waves(int nx, int ny, TileFn tile) {
+void for_each_tile_in_waves(int nx, int ny, bool parallel, TileFn tile) {
     if (nx <= 0 || ny <= 0) return;
     const long waves = static_cast<long>(nx) + 2L * (ny - 1);
-#pragma omp parallel
+#pragma omp parallel if (parallel)
     for (long d = 0; d < waves; ++d) {
         const long first = d < nx ? 0 : (d - nx + 2) / 2;
         const long last = std::min<long>(ny - 1, d / 2);
