@@ -232,4 +232,45 @@ TEST(EndToEnd, ConsoleCommandSaveAndQuitUnderXvfb) {
     EXPECT_EQ(bmp.size(), 54u + row * h);
 }
 
+// A super-sampled frame of the showcase on one thread takes many seconds; the window's
+// progress hook runs every tenth row, so Escape ends the frame and the program within it.
+TEST(EndToEnd, EscapeQuitsDuringASuperSampledFrame) {
+    if (!on_path("Xvfb") || !on_path("xdotool"))
+        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs both): end-to-end run skipped";
+
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.made);
+    const std::string& dir = scratch.path;
+    {
+        std::ofstream out(dir + "/showcase.orx", std::ios::binary);
+        out << read_file(ORVEX_SOURCE_DIR "/scenes/showcase.orx");
+    }
+    std::unique_ptr<Child> server;
+    std::string display = start_xvfb(server, 1024, 768);
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+
+    std::string log = dir + "/orvex.log";
+    setenv("OMP_NUM_THREADS", "1", 1);
+    Child orvex({ORVEX_BIN, "showcase.orx"}, display, dir, log);
+    unsetenv("OMP_NUM_THREADS");
+    bool window = false;
+    for (auto deadline = Clock::now() + kFrameTimeout; !window && Clock::now() < deadline;) {
+        ASSERT_FALSE(orvex.wait_for(std::chrono::milliseconds(100))) << "orvex ended early:\n" << read_file(log);
+        window = xdotool(display, {"search", "--onlyvisible", "--classname", "orvex"});
+    }
+    ASSERT_TRUE(window) << "no orvex window appeared:\n" << read_file(log);
+
+    ASSERT_TRUE(xdotool(display, {"mousemove", "5", "5"}));
+    ASSERT_TRUE(xdotool(display, {"key", "grave"}));
+    ASSERT_TRUE(xdotool(display, {"type", "--delay", "20", "engine ss"}));
+    ASSERT_TRUE(xdotool(display, {"key", "Return", "grave"}));
+    // Into the long frame: the next normal frame is short, the super-sampled one is not.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_FALSE(orvex.wait_for(std::chrono::milliseconds(0))) << read_file(log);
+    ASSERT_TRUE(xdotool(display, {"key", "Escape"}));
+
+    ASSERT_TRUE(orvex.wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
+    EXPECT_TRUE(orvex.succeeded()) << "exit status " << orvex.status << "\n" << read_file(log);
+}
+
 }  // namespace
