@@ -164,9 +164,13 @@ void register_figures() {
 
 }  // namespace
 
+// The render engines' figures (engines_bench.cpp).
+void register_engine_figures();
+
 int main(int argc, char** argv) {
     bench_start(argc, argv);
     register_figures();
+    register_engine_figures();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
