@@ -5,10 +5,14 @@
 #include <cstdint>
 
 #include "engines/render_engine.h"
+#include "engines/tile_waves.h"
 
 class DeferredEngine : public RenderEngine {
 public:
     void render(Scene& s) override;
+
+private:
+    TileWaves waves_;  // the grid's order, kept while the grid keeps its size
 };
 
 // The deferred counterpart of subsample_tile, with the same rules for tiles past the frame.

@@ -46,18 +46,19 @@ const char kEngineHelp[] =
 
 }  // namespace
 
+std::unique_ptr<RenderEngine> make_engine_named(const char* word) {
+    for (const EngineEntry& e : kEngines)
+        if (std::strcmp(word, e.word) == 0) return e.make();
+    return nullptr;
+}
+
 const char* engine_command(char* args) {
     char* save = nullptr;
     char* word = args ? strtok_r(args, " ,\"", &save) : nullptr;
     if (!word) return nullptr;
     if (std::strcmp(word, "?") == 0) return kEngineHelp;
     current_engine.reset();
-    current_engine = std::make_unique<RenderEngine>();
-    for (const EngineEntry& e : kEngines) {
-        if (std::strcmp(word, e.word) == 0) {
-            current_engine = e.make();
-            break;
-        }
-    }
+    current_engine = make_engine_named(word);
+    if (!current_engine) current_engine = std::make_unique<RenderEngine>();
     return word;
 }

@@ -4,6 +4,7 @@
 
 #include "core/frame_step.h"
 #include "core/random.h"
+#include "shading/trace.h"
 
 FrameArea frame_area(const Scene& s) {
     if (s.width <= 0 || s.height <= 0) return {};
@@ -15,8 +16,30 @@ FrameArea frame_area(const Scene& s) {
 
 int grid_size(const Scene& s) { return std::max(s.sub_dis, 1); }
 
+namespace {
+
+void trace_if_untraced(const FrameArea& f, int64_t x, int64_t y) {
+    if (!in_area(f, x, y)) return;
+    if (record_at(scene, static_cast<int>(x), static_cast<int>(y)).tag == UNTRACED)
+        trace_pixel(static_cast<float>(x), static_cast<float>(y));
+}
+
+}  // namespace
+
+void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
+    trace_if_untraced(f, x, y);
+    trace_if_untraced(f, x + s, y);
+    trace_if_untraced(f, x, y + s);
+    trace_if_untraced(f, x + s, y + s);
+}
+
 void mark_untraced(Scene& s) {
-    for (ShadeRecord& rec : s.pixel_records) rec.tag = UNTRACED;
+    // A tag in every 88-byte record: the stores are spread over the whole buffer, which
+    // several cores walk faster than one.
+    ShadeRecord* records = s.pixel_records.data();
+    const long count = static_cast<long>(s.pixel_records.size());
+#pragma omp parallel for schedule(static) if (worth_threads(count))
+    for (long i = 0; i < count; ++i) records[i].tag = UNTRACED;
 }
 
 void seed_engine_stream(EngineStream engine, uint32_t part) {

@@ -32,6 +32,18 @@ inline bool worth_threads(long pixels) { return pixels >= kParallelPixels; }
 // Tile size of the sub-sampling grid: sub_dis, and 1 for anything below 1.
 int grid_size(const Scene& s);
 
+// The tile with top-left (x, y) and size s (corners at x + s, y + s) has a pixel in the
+// frame / lies wholly inside it, corners included.
+inline bool tile_touches_frame(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
+    return x < f.width && y < f.height && x + s >= 0 && y + s >= 0;
+}
+inline bool tile_inside_frame(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
+    return x >= 0 && y >= 0 && x + s < f.width && y + s < f.height;
+}
+// Traces each corner of the tile that lies in the frame and is still UNTRACED, in the
+// order top-left, top-right, bottom-left, bottom-right.
+void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s);
+
 // Tags every slot of pixel_records UNTRACED.
 void mark_untraced(Scene& s);
 

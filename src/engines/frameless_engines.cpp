@@ -33,32 +33,42 @@ void FramelessEngine::render(Scene& s) {
     }
 }
 
-void FramelessSubEngine::render(Scene& s) {
+namespace {
+
+// One frame of 20 tiles of size sub_dis over the last picture, each placed by
+// place(area, a, x, y) from the engine's stream.
+template <typename Place>
+void refine_random_tiles(Scene& s, EngineStream stream, Place place) {
     debug_log(2, "entering render loop\n");
     mark_untraced(s);
     const FrameArea f = frame_area(s);
     const int64_t a = grid_size(s);
-    seed_engine_stream(EngineStream::kFramelessSub, 0);
+    seed_engine_stream(stream, 0);
     for (int i = 0; i < kFramelessTiles; ++i) {
-        const int64_t gx = static_cast<int64_t>(rand15() * kInvRandMax * static_cast<float>(f.width / a));
-        const int64_t gy = static_cast<int64_t>(rand15() * kInvRandMax * static_cast<float>(f.height / a));
-        debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(gx), static_cast<int>(gy));
-        subsample_tile(gx * a, gy * a, a);
+        int64_t x, y;
+        place(f, a, x, y);
+        subsample_tile(x, y, a);
     }
 }
 
+}  // namespace
+
+void FramelessSubEngine::render(Scene& s) {
+    refine_random_tiles(s, EngineStream::kFramelessSub, [](const FrameArea& f, int64_t a, int64_t& x, int64_t& y) {
+        const int64_t gx = static_cast<int64_t>(rand15() * kInvRandMax * static_cast<float>(f.width / a));
+        const int64_t gy = static_cast<int64_t>(rand15() * kInvRandMax * static_cast<float>(f.height / a));
+        debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(gx), static_cast<int>(gy));  // cell numbers
+        x = gx * a;
+        y = gy * a;
+    });
+}
+
 void RandomSubEngine::render(Scene& s) {
-    debug_log(2, "entering render loop\n");
-    mark_untraced(s);
-    const FrameArea f = frame_area(s);
-    const int64_t a = grid_size(s);
-    seed_engine_stream(EngineStream::kRandomSub, 0);
-    for (int i = 0; i < kFramelessTiles; ++i) {
+    refine_random_tiles(s, EngineStream::kRandomSub, [](const FrameArea& f, int64_t a, int64_t& x, int64_t& y) {
         // With sub_dis beyond the frame the range is negative: the tile then starts left
         // of or above the frame, and only its part inside is refined.
-        const int64_t x = draw_below(static_cast<float>(f.width - a));
-        const int64_t y = draw_below(static_cast<float>(f.height - a));
+        x = draw_below(static_cast<float>(f.width - a));
+        y = draw_below(static_cast<float>(f.height - a));
         debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(x), static_cast<int>(y));
-        subsample_tile(x, y, a);
-    }
+    });
 }

@@ -10,31 +10,14 @@
 
 namespace {
 
-bool touches_frame(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
-    return x < f.width && y < f.height && x + s >= 0 && y + s >= 0;
-}
-
-bool inside_frame(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
-    return x >= 0 && y >= 0 && x + s < f.width && y + s < f.height;
-}
-
-void trace_if_untraced(const FrameArea& f, int64_t x, int64_t y) {
-    if (!in_area(f, x, y)) return;
-    if (record_at(scene, static_cast<int>(x), static_cast<int>(y)).tag == UNTRACED)
-        trace_pixel(static_cast<float>(x), static_cast<float>(y));
-}
-
 void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
     // The fourth quarter continues the loop instead of nesting a call.
-    while (touches_frame(f, x, y, s)) {
+    while (tile_touches_frame(f, x, y, s)) {
         const int64_t h = s / 2;
         debug_log(1, "Entering sub sampler: %i, %i, %i\n", static_cast<int>(x), static_cast<int>(y), static_cast<int>(s));
-        trace_if_untraced(f, x, y);
-        trace_if_untraced(f, x + s, y);
-        trace_if_untraced(f, x, y + s);
-        trace_if_untraced(f, x + s, y + s);
+        trace_untraced_corners(f, x, y, s);
         if (s < 2) return;
-        if (inside_frame(f, x, y, s)) {
+        if (tile_inside_frame(f, x, y, s)) {
             const int ix = static_cast<int>(x), iy = static_cast<int>(y), is = static_cast<int>(s);
             if (s <= scene.sub_level || tile_matches(ix, iy, is)) {
                 if (interpolate) interpolate_colours(ix, iy, is, record_at(scene, ix + is, iy + is).tag);
@@ -73,7 +56,7 @@ void SubSampler::render(Scene& s) {
     const int64_t a = grid_size(s);
     // Tiles start at 0, a, 2a, ... while inside the frame, so the grid covers all of it.
     const int nx = static_cast<int>((f.width + a - 1) / a), ny = static_cast<int>((f.height + a - 1) / a);
-    for_each_tile_in_waves(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
+    waves_.run(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
         seed_engine_stream(EngineStream::kSubSampler, static_cast<uint32_t>(j) * static_cast<uint32_t>(nx) + i);
         debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
         refine_tile(f, i * a, j * a, a);

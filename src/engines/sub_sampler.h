@@ -4,10 +4,14 @@
 #include <cstdint>
 
 #include "engines/render_engine.h"
+#include "engines/tile_waves.h"
 
 class SubSampler : public RenderEngine {
 public:
     void render(Scene& s) override;
+
+private:
+    TileWaves waves_;  // the grid's order, kept while the grid keeps its size
 };
 
 // Traces and refines the tile with top-left pixel (x, y) and size s (corners at x + s,

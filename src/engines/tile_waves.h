@@ -1,22 +1,56 @@
 #pragma once
-// Runs the tiles of a grid on all cores in the order row by row would give.
-#include <algorithm>
+// Runs the tiles of a grid on all cores with the result that row order would give.
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
 
-// Calls tile(i, j) for every cell of an nx x ny grid. A tile shares pixels with its eight
-// neighbours, and row order runs it after the left, upper-left, upper and upper-right ones.
-// Wave d holds the cells with i + 2j = d: those lie two columns apart on neighbouring rows,
-// share no pixel, and every tile they depend on is in an earlier wave. So the result is
-// that of row order whatever the number of threads.
-// With parallel false everything runs on the calling thread, in the same order.
+// A tile shares pixels with its eight neighbours, and row order runs it after the left,
+// upper-left, upper and upper-right ones. The tiles are handed out in waves: wave d holds
+// the cells with i + 2j = d, which share no pixel, and every tile one depends on lies in
+// an earlier wave. A thread that takes a tile waits only until those four are done, so
+// no barrier stops the others, and each tile sees exactly what row order shows it.
+class TileWaves {
+public:
+    // Calls tile(i, j) for every cell of an nx x ny grid; with parallel false on the
+    // calling thread in row order.
+    template <typename TileFn>
+    void run(int nx, int ny, bool parallel, TileFn tile);
+
+private:
+    void prepare(int nx, int ny);  // the order of the cells, and no tile done
+    bool done(int i, int j) {
+        return i < 0 || j < 0 || i >= nx_ || std::atomic_ref<uint8_t>(done_[static_cast<size_t>(j) * nx_ + i]).load(std::memory_order_acquire);
+    }
+    void wait_for(int i, int j) {
+        while (!done(i, j)) std::this_thread::yield();
+    }
+
+    int nx_ = 0, ny_ = 0;
+    std::vector<int32_t> order_;  // cell j * nx + i, wave by wave
+    std::vector<uint8_t> done_;   // per cell, set once its tile is finished
+};
+
 template <typename TileFn>
-void for_each_tile_in_waves(int nx, int ny, bool parallel, TileFn tile) {
+void TileWaves::run(int nx, int ny, bool parallel, TileFn tile) {
     if (nx <= 0 || ny <= 0) return;
-    const long waves = static_cast<long>(nx) + 2L * (ny - 1);
-#pragma omp parallel if (parallel)
-    for (long d = 0; d < waves; ++d) {
-        const long first = d < nx ? 0 : (d - nx + 2) / 2;
-        const long last = std::min<long>(ny - 1, d / 2);
-#pragma omp for schedule(dynamic, 1)
-        for (long j = first; j <= last; ++j) tile(static_cast<int>(d - 2 * j), static_cast<int>(j));
+    if (!parallel) {
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) tile(i, j);
+        return;
+    }
+    prepare(nx, ny);
+    std::atomic<size_t> next{0};
+    const size_t count = order_.size();
+#pragma omp parallel
+    for (size_t k = next.fetch_add(1, std::memory_order_relaxed); k < count; k = next.fetch_add(1, std::memory_order_relaxed)) {
+        const int i = order_[k] % nx, j = order_[k] / nx;
+        // Handed out in wave order, so these were taken earlier by running threads.
+        wait_for(i - 1, j);
+        wait_for(i - 1, j - 1);
+        wait_for(i, j - 1);
+        wait_for(i + 1, j - 1);
+        tile(i, j);
+        std::atomic_ref<uint8_t>(done_[order_[k]]).store(1, std::memory_order_release);
     }
 }

@@ -93,22 +93,26 @@ TEST_F(Raster, ClippedStepsDrawWhatTheFullSteppingDraws) {
     EXPECT_LE(line({INFINITY, 3, 0}, {10, 10, 0}).size(), 64u);
 }
 
-Triangle* add_triangle(Vec3 a, Vec3 b, Vec3 c) {
+// A 64 x 48 frame of one triangle seen by a camera at the origin looking along -z,
+// rendered by the raster engine.
+const Triangle* render_triangle(Vec3 a, Vec3 b, Vec3 c) {
+    reset_scene();
+    scene.width = 64;
+    scene.height = 48;
+    scene.camera->pos = {0, 0, 0};
+    scene.camera->lookat = {0, 0, -1};
+    scene.camera->up = {0, 1, 0};
     auto* t = new Triangle();
     t->set_vertices(a, b, c);
     t->diffuse = {300, 100, -20};  // clamped by drawing, on a copy
     add_primitive(t);
+    finish_scene();
+    RasterEngine().render(scene);
     return t;
 }
 
 TEST_F(Raster, ProjectsTrianglesThroughTheCameraAndClipsThemAtItsNearPlane) {
-    scene.camera->pos = {0, 0, 0};
-    scene.camera->lookat = {0, 0, -1};
-    scene.camera->up = {0, 1, 0};
-    Triangle* t = add_triangle({0, 0, -5}, {1, 0, -5}, {0, 1, -5});
-    finish_scene();
-    RasterEngine engine;
-    engine.render(scene);
+    const Triangle* t = render_triangle({0, 0, -5}, {1, 0, -5}, {0, 1, -5});
     EXPECT_TRUE(lit().count({32, 24}));  // (0, 0, -5) at the centre
     EXPECT_EQ(image_at(scene, 32, 24)[0], 255);
     EXPECT_EQ(image_at(scene, 32, 24)[2], 0);
@@ -117,29 +121,12 @@ TEST_F(Raster, ProjectsTrianglesThroughTheCameraAndClipsThemAtItsNearPlane) {
     // Vertices at x = 1, one in front of the camera and one behind it: every edge lies
     // in the plane x = 1, right of the centre. Projected as they are, the one behind
     // would land left of it and draw a mirrored line across the picture.
-    reset_scene();
-    scene.width = 64;
-    scene.height = 48;
-    scene.camera->pos = {0, 0, 0};
-    scene.camera->lookat = {0, 0, -1};
-    scene.camera->up = {0, 1, 0};
-    add_triangle({1, 0, -2}, {1, 0, 3}, {1, 0.5f, -2});
-    finish_scene();
-    engine.render(scene);
+    render_triangle({1, 0, -2}, {1, 0, 3}, {1, 0.5f, -2});
     Pixels drawn = lit();
     EXPECT_FALSE(drawn.empty());
     for (auto [x, y] : drawn) EXPECT_GE(x, 32) << x << ", " << y;
 
-    // Wholly behind: nothing.
-    reset_scene();
-    scene.width = 64;
-    scene.height = 48;
-    scene.camera->pos = {0, 0, 0};
-    scene.camera->lookat = {0, 0, -1};
-    scene.camera->up = {0, 1, 0};
-    add_triangle({0, 0, 5}, {1, 0, 5}, {0, 1, 5});
-    finish_scene();
-    engine.render(scene);
+    render_triangle({0, 0, 5}, {1, 0, 5}, {0, 1, 5});  // wholly behind: nothing
     EXPECT_TRUE(lit().empty());
 }
 
