@@ -34,12 +34,7 @@ void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s)
 }
 
 void mark_untraced(Scene& s) {
-    // A tag in every 88-byte record: the stores are spread over the whole buffer, which
-    // several cores walk faster than one.
-    ShadeRecord* records = s.pixel_records.data();
-    const long count = static_cast<long>(s.pixel_records.size());
-#pragma omp parallel for schedule(static) if (worth_threads(count))
-    for (long i = 0; i < count; ++i) records[i].tag = UNTRACED;
+    for (ShadeRecord& rec : s.pixel_records) rec.tag = UNTRACED;
 }
 
 void seed_engine_stream(EngineStream engine, uint32_t part) {
