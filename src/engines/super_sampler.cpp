@@ -64,34 +64,42 @@ void SuperSampler::render(Scene& s) {
     const auto row_of = [&](int r) -> PixelSamples* {
         return r < 0 || r >= height ? nullptr : &ring_[static_cast<size_t>(r % kRingRows) * width];
     };
+    const auto sample = [&](long i, int first) {
+        const int r = first + static_cast<int>(i / width), c = static_cast<int>(i % width);
+        // One stream per pixel: the samples repeat whichever thread takes the pixel.
+        seed_engine_stream(EngineStream::kSuperSampler, static_cast<uint32_t>(r) * static_cast<uint32_t>(width) + c);
+        sample_pixel(row_of(r)[c], c, r);
+    };
     stop_frame = false;
-    int sampled = 0;  // rows 0 .. sampled - 1 have their samples
     // Bands: rows 0 .. 10, then 11 .. 20, 21 .. 30, ...: the hook follows rows 10, 20, ...
-    for (int lo = 0; lo < height;) {
-        const int hi = std::min(lo == 0 ? kHookRows : lo + kHookRows - 1, height - 1);
-        const int first = sampled, last = std::min(hi + 1, height - 1);
-        const long sample_count = static_cast<long>(last - first + 1) * width;
-        const long filter_count = static_cast<long>(hi - lo + 1) * width;
-#pragma omp parallel if (worth_threads(9 * sample_count))
-        {
-#pragma omp for schedule(dynamic, 16)
-            for (long i = 0; i < sample_count; ++i) {
-                const int r = first + static_cast<int>(i / width), c = static_cast<int>(i % width);
-                // One stream per pixel: the samples repeat whichever thread takes the pixel.
-                seed_engine_stream(EngineStream::kSuperSampler, static_cast<uint32_t>(r) * static_cast<uint32_t>(width) + c);
-                sample_pixel(row_of(r)[c], c, r);
-            }
-#pragma omp for schedule(static)
-            for (long i = 0; i < filter_count; ++i) {
-                const int r = lo + static_cast<int>(i / width), c = static_cast<int>(i % width);
+    // One loop per band filters the band whose samples are complete and samples the rows
+    // the next band needs, so each band costs the threads one meeting.
+    const auto band_end = [&](int lo) { return std::min(lo == 0 ? kHookRows : lo + kHookRows - 1, height - 1); };
+    int lo = -1, hi = -1;           // the band to filter (none yet)
+    int next_lo = 0;                // the band after it
+    int first = 0, last = std::min(band_end(0) + 1, height - 1);  // rows to sample now
+    while (lo < height) {
+        const long filter_count = lo < 0 ? 0 : static_cast<long>(hi - lo + 1) * width;
+        const long sample_count = first > last ? 0 : static_cast<long>(last - first + 1) * width;
+#pragma omp parallel for schedule(dynamic, 16) if (worth_threads(9 * sample_count + filter_count))
+        for (long i = 0; i < sample_count + filter_count; ++i) {
+            if (i < sample_count) {
+                sample(i, first);
+            } else {
+                const long k = i - sample_count;
+                const int r = lo + static_cast<int>(k / width), c = static_cast<int>(k % width);
                 filter_pixel(row_of(r - 1), row_of(r), row_of(r + 1), c, r, width);
             }
         }
-        sampled = last + 1;
-        if (hi % kHookRows == 0 && hi > 0 && progress_hook) {
+        if (lo >= 0 && hi % kHookRows == 0 && hi > 0 && progress_hook) {
             progress_hook(s);
             if (stop_frame) return;
         }
-        lo = hi + 1;
+        if (next_lo >= height) break;
+        lo = next_lo;
+        hi = band_end(lo);
+        next_lo = hi + 1;
+        first = last + 1;
+        last = next_lo < height ? std::min(band_end(next_lo) + 1, height - 1) : height - 1;
     }
 }

@@ -24,10 +24,10 @@ public:
     void render(Scene& s) override;
 
 private:
-    // A ring of sample rows, row r in slot r % kRingRows: a band of ten rows needs its own,
-    // the one above and the one below. Kept from frame to frame at the frame's width, so
-    // that no frame allocates.
-    static constexpr int kRingRows = 12;
+    // A ring of sample rows, row r in slot r % kRingRows: the band being filtered needs
+    // its rows and the one above and below (12), while the rows of the next band are
+    // sampled (10). Kept from frame to frame at the frame's width, so that no frame allocates.
+    static constexpr int kRingRows = 24;
     std::vector<PixelSamples> ring_;
 };
 
