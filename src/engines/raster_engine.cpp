@@ -32,14 +32,16 @@ Vec3 to_screen(Vec4 q, const Scene& s) {
     return {(q.x * factor + 1) * w * 0.5f, h - (q.y * factor + 1) * h * 0.5f, 0};
 }
 
+// draw_line on copies: the caller's points and colour stay as they are.
+void draw_screen_edge(Vec3 start, Vec3 end, Color colour) { draw_line(start, end, colour); }
+
 // The part of the edge in front of the near plane, cut in clip space before the divide:
 // vertices behind the camera would otherwise project mirrored across the picture.
 void draw_edge(Vec4 a, Vec4 b, Color colour, const Scene& s) {
     if (!(a.w >= kNearW) && !(b.w >= kNearW)) return;  // wholly behind (or not a number)
     if (a.w < kNearW) a = lerp(a, b, (kNearW - a.w) / (b.w - a.w));
     if (b.w < kNearW) b = lerp(b, a, (kNearW - b.w) / (a.w - b.w));
-    Vec3 start = to_screen(a, s), end = to_screen(b, s);
-    draw_line(start, end, colour);
+    draw_screen_edge(to_screen(a, s), to_screen(b, s), colour);
 }
 
 // The integers stepped from `from` towards `to` (excluded), cut to 0 .. limit - 1; false
@@ -56,6 +58,10 @@ bool steps_in_frame(float from, float to, int limit, int& lo, int& hi) {
 }
 
 bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+// Truncation toward zero without a library call: floats of 2^23 and beyond (and NaN) are
+// whole already, the rest fit an int.
+float whole(float v) { return std::fabs(v) < 8388608.0f ? static_cast<float>(static_cast<int>(v)) : v; }
 
 }  // namespace
 
@@ -96,8 +102,8 @@ void projection_matrix(const Camera& camera, Mat4& out) {
 }
 
 void draw_line(Vec3& a, Vec3& b, Color& colour) {
-    a = {std::trunc(a.x), std::trunc(a.y), std::trunc(a.z)};
-    b = {std::trunc(b.x), std::trunc(b.y), std::trunc(b.z)};
+    a = {whole(a.x), whole(a.y), whole(a.z)};
+    b = {whole(b.x), whole(b.y), whole(b.z)};
     if (!finite(a) || !finite(b)) return;
     const int width = scene.width, height = scene.height;
     int lo, hi;
@@ -112,14 +118,14 @@ void draw_line(Vec3& a, Vec3& b, Color& colour) {
         if (-1 <= m && m <= 1) {
             if (!steps_in_frame(a.x, b.x, width, lo, hi)) return;
             for (int x = lo; x <= hi; ++x) {
-                const float y = std::trunc((static_cast<float>(x) - a.x) * m + a.y);
+                const float y = whole((static_cast<float>(x) - a.x) * m + a.y);
                 if (y >= 0 && y < height) put_pixel(x, static_cast<int>(y), colour);
             }
         } else {
             const float inv = 1 / m;
             if (!steps_in_frame(a.y, b.y, height, lo, hi)) return;
             for (int y = lo; y <= hi; ++y) {
-                const float x = std::trunc((static_cast<float>(y) - a.y) * inv + a.x);
+                const float x = whole((static_cast<float>(y) - a.y) * inv + a.x);
                 if (x >= 0 && x < width) put_pixel(static_cast<int>(x), y, colour);
             }
         }
@@ -139,6 +145,14 @@ void RasterEngine::render(Scene& s) {
         const Vec4 q[3] = {transform(m, tri->vertex_a), transform(m, tri->vertex_b), transform(m, tri->vertex_c)};
         // A copy: drawing clamps the colour it is given, and the triangle's own stays as it is.
         const Color colour = tri->diffuse;
+        if (q[0].w >= kNearW && q[1].w >= kNearW && q[2].w >= kNearW) {
+            // Wholly in front: each vertex projected once.
+            const Vec3 p[3] = {to_screen(q[0], s), to_screen(q[1], s), to_screen(q[2], s)};
+            draw_screen_edge(p[0], p[1], colour);
+            draw_screen_edge(p[1], p[2], colour);
+            draw_screen_edge(p[2], p[0], colour);
+            continue;
+        }
         draw_edge(q[0], q[1], colour, s);
         draw_edge(q[1], q[2], colour, s);
         draw_edge(q[2], q[0], colour, s);
