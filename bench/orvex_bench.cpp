@@ -164,7 +164,13 @@ void register_figures() {
 
 }  // namespace
 
+// The render engines' figures (engines_bench.cpp).
+void register_engine_figures();
+
 int main(int argc, char** argv) {
     bench_start(argc, argv);
-    return run_figures(argc, argv, register_figures);
+    return run_figures(argc, argv, [] {
+        register_figures();
+        register_engine_figures();
+    });
 }

@@ -119,6 +119,19 @@ def main():
                           ">= 1", at_least(1.0))
         elif figure == "showcase":
             table.add(f"showcase frame {label} (ms)", median(orvex, name, "real_time"), "", None)
+        elif figure == "engine":
+            # engine/NAME/SCENE/SIDE/threads:N against the normal engine on the same frame.
+            engine, where, threads = parts[1], parts[2], parts[-1]
+            ms = median(orvex, name, "ms")
+            normal = median(orvex, name.replace(f"engine/{engine}/", "engine/normal/", 1), "ms")
+            target = meets = None
+            if engine == "sub_sampler" and where == "r1":
+                target, meets = "<= 0.333", at_most(1 / 3)
+            elif engine == "super_sampler" and threads == f"threads:{all_threads}":
+                target, meets = "<= 12", at_most(12.0)
+            elif engine == "raster" and where == "1M":
+                target, meets = "<= 0.1", at_most(0.1)
+            table.add(f"engine {label} (ms)", ms, "normal", None if engine == "normal" else normal, target, meets)
     table.print()
 
 

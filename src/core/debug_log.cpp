@@ -8,6 +8,7 @@ int debug_level = 3;
 LogSink log_sink = stdout_sink;
 LogSink status_sink = stdout_sink;
 ProgressHook progress_hook = save_frame;
+bool stop_frame = false;
 
 void stdout_sink(const char* format, va_list args) {
     std::vfprintf(stdout, format, args);

@@ -11,6 +11,7 @@ int rand15();
 // Seeds the calling thread and remembers the seed as the base of every stream.
 void seed_rand15(uint32_t seed);
 
-// Re-seeds the calling thread from (base seed, a, b): the normal engine starts each
-// row from (frame, row) so that renders repeat exactly whatever the thread count.
-void seed_rand15_stream(uint32_t a, uint32_t b);
+// Re-seeds the calling thread from (base seed, a, b, c): the normal engine starts each
+// row from (frame, row) so that renders repeat exactly whatever the thread count; the
+// other engines give their own number as c, so that their streams differ from its.
+void seed_rand15_stream(uint32_t a, uint32_t b, uint32_t c = 0);

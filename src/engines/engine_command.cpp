@@ -4,7 +4,12 @@
 #include <memory>
 
 #include "core/scene.h"
+#include "engines/deferred_engine.h"
+#include "engines/frameless_engines.h"
 #include "engines/normal_engine.h"
+#include "engines/raster_engine.h"
+#include "engines/sub_sampler.h"
+#include "engines/super_sampler.h"
 
 namespace {
 
@@ -22,6 +27,14 @@ std::unique_ptr<RenderEngine> make_engine() {
 // leave the base engine, which renders nothing.
 const EngineEntry kEngines[] = {
     {"normal", make_engine<NormalEngine>},
+    {"sub_sampler", make_engine<SubSampler>},
+    {"deferred", make_engine<DeferredEngine>},
+    {"frameless", make_engine<FramelessEngine>},
+    {"frameless_sub", make_engine<FramelessSubEngine>},
+    {"random_sub", make_engine<RandomSubEngine>},
+    {"super_sampler", make_engine<SuperSampler>},
+    {"ss", make_engine<SuperSampler>},
+    {"raster", make_engine<RasterEngine>},
 };
 
 const char kEngineHelp[] =
@@ -33,18 +46,19 @@ const char kEngineHelp[] =
 
 }  // namespace
 
+std::unique_ptr<RenderEngine> make_engine_named(const char* word) {
+    for (const EngineEntry& e : kEngines)
+        if (std::strcmp(word, e.word) == 0) return e.make();
+    return nullptr;
+}
+
 const char* engine_command(char* args) {
     char* save = nullptr;
     char* word = args ? strtok_r(args, " ,\"", &save) : nullptr;
     if (!word) return nullptr;
     if (std::strcmp(word, "?") == 0) return kEngineHelp;
     current_engine.reset();
-    current_engine = std::make_unique<RenderEngine>();
-    for (const EngineEntry& e : kEngines) {
-        if (std::strcmp(word, e.word) == 0) {
-            current_engine = e.make();
-            break;
-        }
-    }
+    current_engine = make_engine_named(word);
+    if (!current_engine) current_engine = std::make_unique<RenderEngine>();
     return word;
 }

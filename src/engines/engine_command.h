@@ -1,4 +1,12 @@
 #pragma once
+#include <memory>
+
+#include "engines/render_engine.h"
+
+// A new engine of the kind the word names (whole word, case-sensitive), or nullptr for
+// a word the table does not hold (`null` among them).
+std::unique_ptr<RenderEngine> make_engine_named(const char* word);
+
 // The `engine` console command: replaces current_engine by name.
 
 // args: the rest of the line after the word; split in place. Returns the text to echo

@@ -35,7 +35,7 @@ uint8_t to_byte(float& channel) {
 
 }  // namespace
 
-void trace_pixel(float x, float y) {
+void trace_sample(float x, float y, ShadeRecord& rec, Color& colour) {
     assert(scene.camera && scene.background);
     Ray ray;
     ray.origin = scene.camera->pos;
@@ -45,18 +45,24 @@ void trace_pixel(float x, float y) {
     const bool found = nearest_hit(ray, hit);
     const PrimitiveBase* prim = found ? hit.prim : scene.background;
     // Every field given, so that no whole-record clear (a slow string store) comes first.
-    ShadeRecord rec{.prim = prim,
-                    .screen = {x, y, 0},
-                    .tag = prim->objnum,
-                    .light_index = 0,
-                    .origin = {},
-                    .hit_point = found ? hit.point : Vec3{},
-                    .dir = ray.dir,
-                    .normal = {},
-                    .depth = 0,
-                    .reserved = 0};
-    Color colour;
+    rec = ShadeRecord{.prim = prim,
+                      .screen = {x, y, 0},
+                      .tag = prim->objnum,
+                      .light_index = 0,
+                      .origin = {},
+                      .hit_point = found ? hit.point : Vec3{},
+                      .dir = ray.dir,
+                      .normal = {},
+                      .depth = 0,
+                      .reserved = 0};
+    colour = Color{};
     shade(rec.prim, rec, colour);
+}
+
+void trace_pixel(float x, float y) {
+    ShadeRecord rec;
+    Color colour;
+    trace_sample(x, y, rec, colour);
 
     // Truncation toward zero maps (-1, width) onto the columns 0 .. width-1; the range
     // test comes first so that NaN and huge positions never reach the conversion.

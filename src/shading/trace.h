@@ -8,6 +8,10 @@
 // positions are allowed and truncated toward zero for the pixel they write.
 void trace_pixel(float x, float y);
 
+// Traces and shades pixel position (x, y) as trace_pixel does, but leaves the record (as
+// the shader left it) and the unclamped colour to the caller: nothing of the frame is written.
+void trace_sample(float x, float y, ShadeRecord& rec, Color& colour);
+
 // Clamps colour to 0..255 in place (NaN becomes 0) and writes its three bytes to
 // pixel (x, y); a position outside the frame writes and clamps nothing.
 void put_pixel(int x, int y, Color& colour);

@@ -154,16 +154,20 @@ TEST_F(OrvexRender, StatsLine) {
 TEST_F(OrvexRender, SeededRenderRepeatsWhateverTheThreadCount) {
     // The showcase's sphere light draws random numbers for every pixel, its reflective
     // surfaces ripple with the frame clock, and its first light moves from frame to frame.
+    // The engines beyond normal draw jitter and random pixels and tiles of their own.
     const std::string args = "-n 2 -c 'set_scene width 96' -c 'set_scene height 64' '" + kShowcase + "' -o ";
-    ASSERT_EQ(render("-s 7 " + args + path("a.bmp")).status, 0);
-    ASSERT_EQ(render("-s 7 " + args + path("b.bmp"), "OMP_NUM_THREADS=1").status, 0);
-    ASSERT_EQ(render("-s 7 " + args + path("c.bmp"), "OMP_NUM_THREADS=3").status, 0);
-    ASSERT_EQ(render("-s 8 " + args + path("d.bmp")).status, 0);
-    std::string a = read_text(dir / "a.bmp");
-    ASSERT_EQ(a.size(), 54u + 96u * 3u * 64u);
-    EXPECT_TRUE(a == read_text(dir / "b.bmp"));
-    EXPECT_TRUE(a == read_text(dir / "c.bmp"));
-    EXPECT_FALSE(a == read_text(dir / "d.bmp"));  // the seed is what fixes the samples
+    for (const char* engine : {"normal", "sub_sampler", "deferred", "frameless", "frameless_sub", "random_sub", "ss"}) {
+        const std::string e = std::string("-e ") + engine + " ";
+        ASSERT_EQ(render("-s 7 " + e + args + path("a.bmp")).status, 0) << engine;
+        ASSERT_EQ(render("-s 7 " + e + args + path("b.bmp"), "OMP_NUM_THREADS=1").status, 0) << engine;
+        ASSERT_EQ(render("-s 7 " + e + args + path("c.bmp"), "OMP_NUM_THREADS=3").status, 0) << engine;
+        ASSERT_EQ(render("-s 8 " + e + args + path("d.bmp")).status, 0) << engine;
+        std::string a = read_text(dir / "a.bmp");
+        ASSERT_EQ(a.size(), 54u + 96u * 3u * 64u) << engine;
+        EXPECT_TRUE(a == read_text(dir / "b.bmp")) << engine;
+        EXPECT_TRUE(a == read_text(dir / "c.bmp")) << engine;
+        EXPECT_FALSE(a == read_text(dir / "d.bmp")) << engine;  // the seed is what fixes the samples
+    }
 }
 
 TEST_F(OrvexRender, ShippedScenesLoadCleanlyAndShowAPicture) {

@@ -199,7 +199,7 @@ RunResult run_orvex(const std::string& env_args, const std::string& args, const 
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(out), read_file(err)};
 }
 
-TEST(EndToEnd, WithoutADisplayOneLineNamesOrvexRenderAndExitsOne) {
+TEST(EndToEndNoDisplay, WithoutADisplayOneLineNamesOrvexRenderAndExitsOne) {
     ScratchDir scratch;
     ASSERT_TRUE(scratch.made);
     const std::string scene = "'" ORVEX_SOURCE_DIR "/scenes/showcase.orx'";
@@ -214,7 +214,7 @@ TEST(EndToEnd, WithoutADisplayOneLineNamesOrvexRenderAndExitsOne) {
     }
 }
 
-TEST(EndToEnd, HelpAndVersionAreNotScenePaths) {
+TEST(EndToEndNoDisplay, HelpAndVersionAreNotScenePaths) {
     ScratchDir scratch;
     ASSERT_TRUE(scratch.made);
     const struct {
@@ -229,35 +229,50 @@ TEST(EndToEnd, HelpAndVersionAreNotScenePaths) {
     }
 }
 
-TEST(EndToEnd, ConsoleCommandSaveAndQuitUnderXvfb) {
-    if (!on_path("Xvfb") || !on_path("xdotool"))
-        GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs both): end-to-end run skipped";
+// The real program on a copy of the showcase, in its own scratch folder and X server.
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!on_path("Xvfb") || !on_path("xdotool"))
+            GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs both): end-to-end run skipped";
+        ASSERT_TRUE(scratch.made);
+        {
+            std::ofstream out(dir + "/showcase.orx", std::ios::binary);
+            out << read_file(ORVEX_SOURCE_DIR "/scenes/showcase.orx");
+        }
+        scene_frame_size(dir + "/showcase.orx", w, h);
+        ASSERT_GT(w, 0);
+        ASSERT_GT(h, 0);
+        display = start_xvfb(server, std::max(w, 640) + 64, std::max(h, 480) + 64);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    }
+
+    // Starts orvex on the showcase (with the OpenMP thread count when given) and waits
+    // for its window.
+    void start_orvex(const char* omp_threads = nullptr) {
+        if (omp_threads) setenv("OMP_NUM_THREADS", omp_threads, 1);
+        orvex = std::make_unique<Child>(std::vector<std::string>{ORVEX_BIN, "showcase.orx"}, display, dir, log);
+        if (omp_threads) unsetenv("OMP_NUM_THREADS");
+        bool window = false;
+        for (auto deadline = Clock::now() + kFrameTimeout; !window && Clock::now() < deadline;) {
+            ASSERT_FALSE(orvex->wait_for(std::chrono::milliseconds(100))) << "orvex ended early:\n" << read_file(log);
+            window = xdotool(display, {"search", "--onlyvisible", "--name", "^orvex - showcase\\.orx$"});
+        }
+        ASSERT_TRUE(window) << "no orvex window appeared:\n" << read_file(log);
+    }
 
     ScratchDir scratch;
-    ASSERT_TRUE(scratch.made);
-    const std::string& dir = scratch.path;
-    std::string scene_file = dir + "/showcase.orx";
-    {
-        std::ofstream out(scene_file, std::ios::binary);
-        out << read_file(ORVEX_SOURCE_DIR "/scenes/showcase.orx");
-    }
+    const std::string dir = scratch.path;
+    const std::string log = dir + "/orvex.log";
     int w = 0, h = 0;
-    scene_frame_size(scene_file, w, h);
-    ASSERT_GT(w, 0);
-    ASSERT_GT(h, 0);
-
     std::unique_ptr<Child> server;
-    std::string display = start_xvfb(server, std::max(w, 640) + 64, std::max(h, 480) + 64);
-    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    std::string display;
+    std::unique_ptr<Child> orvex;
+};
 
-    std::string log = dir + "/orvex.log";
-    Child orvex({ORVEX_BIN, "showcase.orx"}, display, dir, log);
-    bool window = false;
-    for (auto deadline = Clock::now() + kFrameTimeout; !window && Clock::now() < deadline;) {
-        ASSERT_FALSE(orvex.wait_for(std::chrono::milliseconds(100))) << "orvex ended early:\n" << read_file(log);
-        window = xdotool(display, {"search", "--onlyvisible", "--name", "^orvex - showcase\\.orx$"});
-    }
-    ASSERT_TRUE(window) << "no orvex window appeared:\n" << read_file(log);
+TEST_F(EndToEnd, ConsoleCommandSaveAndQuitUnderXvfb) {
+    start_orvex();
+    if (HasFatalFailure()) return;
 
     // Keys go to the window under the pointer (there is no window manager).
     ASSERT_TRUE(xdotool(display, {"mousemove", "5", "5"}));
@@ -265,8 +280,8 @@ TEST(EndToEnd, ConsoleCommandSaveAndQuitUnderXvfb) {
     ASSERT_TRUE(xdotool(display, {"type", "--delay", "20", "engine null"}));
     ASSERT_TRUE(xdotool(display, {"key", "Return", "grave", "p", "Escape"}));
 
-    ASSERT_TRUE(orvex.wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
-    EXPECT_TRUE(orvex.succeeded()) << "exit status " << orvex.status << "\n" << read_file(log);
+    ASSERT_TRUE(orvex->wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
+    EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
 
     std::vector<std::string> saved = files_like(dir, "showcase.orx_", "s.bmp");
     ASSERT_EQ(saved.size(), 1u) << read_file(log);
@@ -277,6 +292,25 @@ TEST(EndToEnd, ConsoleCommandSaveAndQuitUnderXvfb) {
     EXPECT_EQ(le32(bmp, 22), static_cast<uint32_t>(h));
     uint32_t row = 3 * w + w % 4;
     EXPECT_EQ(bmp.size(), 54u + row * h);
+}
+
+// A super-sampled frame of the showcase on one thread takes many seconds; the window's
+// progress hook runs every tenth row, so Escape ends the frame and the program within it.
+TEST_F(EndToEnd, EscapeQuitsDuringASuperSampledFrame) {
+    start_orvex("1");
+    if (HasFatalFailure()) return;
+
+    ASSERT_TRUE(xdotool(display, {"mousemove", "5", "5"}));
+    ASSERT_TRUE(xdotool(display, {"key", "grave"}));
+    ASSERT_TRUE(xdotool(display, {"type", "--delay", "20", "engine ss"}));
+    ASSERT_TRUE(xdotool(display, {"key", "Return", "grave"}));
+    // Into the long frame: the next normal frame is short, the super-sampled one is not.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_FALSE(orvex->wait_for(std::chrono::milliseconds(0))) << read_file(log);
+    ASSERT_TRUE(xdotool(display, {"key", "Escape"}));
+
+    ASSERT_TRUE(orvex->wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
+    EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
 }
 
 }  // namespace

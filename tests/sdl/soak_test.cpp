@@ -113,7 +113,11 @@ private:
         case 2: return "set_scene width " + n;
         case 3: return "set_scene height " + n;
         case 4: return pick(0, 1) ? "engine normal" : "engine null";
-        case 5: return "engine sub_sampler";
+        case 5: {
+            const char* engines[] = {"sub_sampler", "deferred", "frameless", "frameless_sub",
+                                     "random_sub", "super_sampler", "ss", "raster"};
+            return std::string("engine ") + engines[pick(0, 7)];
+        }
         case 6: return "set_scene max_recurs " + std::to_string(pick(-1, 3));
         case 7: return "set_scene interpolate " + std::to_string(pick(0, 1));
         case 8: return "set_camera pos {" + n + ",2,-" + std::to_string(pick(1, 12)) + "}";
@@ -122,7 +126,7 @@ private:
             return std::string("set_all_shaders ") + shaders[pick(0, 6)];
         }
         case 10: return "?";
-        case 11: return "set_scene sub_dis " + n;
+        case 11: return "set_scene sub_dis " + std::to_string(pick(-3, 70));
         case 12: return "load " + (a_.parent_path() / "missing.orx").string();
         default: {
             // Missing, extra and malformed values.

@@ -127,6 +127,7 @@ int pump_and_present(Scene&) {
     hold_commands = true;
     poll_events();
     hold_commands = was_holding;
+    stop_frame = !running;
     present_frame(video_surface);
     return 1;
 }

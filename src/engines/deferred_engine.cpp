@@ -1,0 +1,115 @@
+#include "engines/deferred_engine.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "core/debug_log.h"
+#include "engines/engine_frame.h"
+#include "engines/tile_waves.h"
+#include "geometry/primitive.h"
+#include "shading/trace.h"
+
+namespace {
+
+void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
+    if (!tile_touches_frame(f, x, y, s)) return;
+    const int64_t h = s / 2;
+    debug_log(1, "Entering sub sampler: %i, %i, %i\n", static_cast<int>(x), static_cast<int>(y), static_cast<int>(s));
+    trace_untraced_corners(f, x, y, s);
+    if (s < 2) return;
+    // A tile with a corner outside the frame is never interpolated.
+    if (tile_inside_frame(f, x, y, s)) {
+        const int ix = static_cast<int>(x), iy = static_cast<int>(y), is = static_cast<int>(s);
+        if (s < scene.sub_level || deferred_tile_check(ix, iy, is)) {
+            interpolate_records(ix, iy, is);
+            return;
+        }
+    }
+    refine_tile(f, x, y, h);
+    refine_tile(f, x + h, y, h);
+    refine_tile(f, x, y + h, h);
+    refine_tile(f, x + h, y + h, h);
+    debug_log(1, "Exiting sub sampler\n");
+}
+
+Vec3 bilinear(Vec3 tl, Vec3 tr, Vec3 bl, Vec3 br, float u, float v) {
+    return tl * ((1 - u) * (1 - v)) + tr * (u * (1 - v)) + bl * ((1 - u) * v) + br * (u * v);
+}
+
+// Every pixel from its record. A slot nothing filled this frame (odd tile sizes leave
+// some) is traced instead: its record is stale or empty.
+void shade_frame(const FrameArea& f) {
+#pragma omp parallel for schedule(dynamic, 1) if (worth_threads(static_cast<long>(f.width) * f.height))
+    for (int y = 0; y < f.height; ++y) {
+        seed_engine_stream(EngineStream::kDeferredShading, static_cast<uint32_t>(y));
+        for (int x = 0; x < f.width; ++x) {
+            ShadeRecord& rec = record_at(scene, x, y);
+            if (rec.tag == UNTRACED) {
+                trace_pixel(static_cast<float>(x), static_cast<float>(y));
+                continue;
+            }
+            assert(rec.prim && rec.prim->shader);
+            Color colour;
+            rec.prim->shader(rec, colour);
+            put_pixel(x, y, colour);
+        }
+    }
+}
+
+}  // namespace
+
+void DeferredEngine::render(Scene& s) {
+    debug_log(2, "entering render loop\n");
+    mark_untraced(s);
+    std::fill(s.frame_image.begin(), s.frame_image.end(), 0);
+    const FrameArea f = frame_area(s);
+    const int64_t a = grid_size(s);
+    const int nx = static_cast<int>((f.width + a - 1) / a), ny = static_cast<int>((f.height + a - 1) / a);
+    waves_.run(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
+        seed_engine_stream(EngineStream::kDeferredTiles, static_cast<uint32_t>(j) * static_cast<uint32_t>(nx) + i);
+        debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
+        refine_tile(f, i * a, j * a, a);
+    });
+    shade_frame(f);
+}
+
+void deferred_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(scene), x, y, s); }
+
+bool deferred_tile_check(int x, int y, int s) {
+    debug_log(1, "{deferred_tile_check\n");
+    const int32_t tl = record_at(scene, x, y).tag, tr = record_at(scene, x + s, y).tag;
+    const int32_t br = record_at(scene, x + s, y + s).tag, bl = record_at(scene, x, y + s).tag;
+    if (tl == tr && tl == br && tl == bl) {
+        debug_log(1, "}deferred_tile_check: match\n");
+        return true;
+    }
+    debug_log(1, "}deferred_tile_check: objs: %i %i %i %i\n", tl, tr, br, bl);
+    return false;
+}
+
+void interpolate_records(int x, int y, int s) {
+    assert(s > 0 && x >= 0 && y >= 0 && x + s < scene.width);
+    debug_log(1, "{interpolate: %i\n", s);
+    // Copies: the top-left slot is among those written.
+    const ShadeRecord tl = record_at(scene, x, y), tr = record_at(scene, x + s, y);
+    const ShadeRecord bl = record_at(scene, x, y + s), br = record_at(scene, x + s, y + s);
+    const float w = 1.0f / static_cast<float>(s);
+    float v = 0;
+    for (int i = 0; i < s; ++i, v += w) {
+        ShadeRecord* slot = &record_at(scene, x, y + i);
+        float u = 0;
+        for (int j = 0; j < s; ++j, u += w, ++slot) {
+            slot->prim = tl.prim;
+            slot->tag = tl.tag;
+            slot->depth = tl.depth;
+            slot->origin = tl.origin;
+            slot->screen.x = static_cast<float>(x + j);
+            slot->screen.y = static_cast<float>(y + i);
+            slot->reserved = 0;
+            slot->hit_point = bilinear(tl.hit_point, tr.hit_point, bl.hit_point, br.hit_point, u, v);
+            slot->dir = bilinear(tl.dir, tr.dir, bl.dir, br.dir, u, v);
+            slot->normal = bilinear(tl.normal, tr.normal, bl.normal, br.normal, u, v);
+        }
+    }
+    debug_log(1, "}interpolate\n");
+}

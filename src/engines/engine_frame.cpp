@@ -1,0 +1,42 @@
+#include "engines/engine_frame.h"
+
+#include <algorithm>
+
+#include "core/frame_step.h"
+#include "core/random.h"
+#include "shading/trace.h"
+
+FrameArea frame_area(const Scene& s) {
+    if (s.width <= 0 || s.height <= 0) return {};
+    const size_t w = static_cast<size_t>(s.width);
+    const size_t rows = std::min({static_cast<size_t>(s.height), s.pixel_records.size() / w, s.frame_image.size() / (3 * w)});
+    if (rows == 0) return {};
+    return {s.width, static_cast<int>(rows)};
+}
+
+int grid_size(const Scene& s) { return std::max(s.sub_dis, 1); }
+
+namespace {
+
+void trace_if_untraced(const FrameArea& f, int64_t x, int64_t y) {
+    if (!in_area(f, x, y)) return;
+    if (record_at(scene, static_cast<int>(x), static_cast<int>(y)).tag == UNTRACED)
+        trace_pixel(static_cast<float>(x), static_cast<float>(y));
+}
+
+}  // namespace
+
+void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
+    trace_if_untraced(f, x, y);
+    trace_if_untraced(f, x + s, y);
+    trace_if_untraced(f, x, y + s);
+    trace_if_untraced(f, x + s, y + s);
+}
+
+void mark_untraced(Scene& s) {
+    for (ShadeRecord& rec : s.pixel_records) rec.tag = UNTRACED;
+}
+
+void seed_engine_stream(EngineStream engine, uint32_t part) {
+    seed_rand15_stream(frame_index, part, static_cast<uint32_t>(engine));
+}

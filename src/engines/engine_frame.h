@@ -1,0 +1,62 @@
+#pragma once
+// What the engines beyond `normal` share: the part of the frame they may touch, the
+// grid's tile size, untraced marks and their random streams.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/scene.h"
+
+// The frame's columns and the rows whose pixels and records lie inside the buffers, with
+// the scene's width as the row stride (as trace_pixel indexes them). Both 0 for an empty frame.
+struct FrameArea {
+    int width = 0;
+    int height = 0;
+};
+FrameArea frame_area(const Scene& s);
+
+inline bool in_area(const FrameArea& f, int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < f.width && y < f.height; }
+
+// Pixel (x, y) of frame_image and its slot of pixel_records; (x, y) must lie in frame_area.
+inline uint8_t* image_at(Scene& s, int x, int y) {
+    return &s.frame_image[(static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)) * 3];
+}
+inline ShadeRecord& record_at(Scene& s, int x, int y) {
+    return s.pixel_records[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
+}
+
+// Frames of fewer pixels than this are rendered on the calling thread alone: waking the
+// team would cost more than the work. The picture is the same either way.
+inline constexpr long kParallelPixels = 4096;
+inline bool worth_threads(long pixels) { return pixels >= kParallelPixels; }
+
+// Tile size of the sub-sampling grid: sub_dis, and 1 for anything below 1.
+int grid_size(const Scene& s);
+
+// The tile with top-left (x, y) and size s (corners at x + s, y + s) has a pixel in the
+// frame / lies wholly inside it, corners included.
+inline bool tile_touches_frame(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
+    return x < f.width && y < f.height && x + s >= 0 && y + s >= 0;
+}
+inline bool tile_inside_frame(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
+    return x >= 0 && y >= 0 && x + s < f.width && y + s < f.height;
+}
+// Traces each corner of the tile that lies in the frame and is still UNTRACED, in the
+// order top-left, top-right, bottom-left, bottom-right.
+void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s);
+
+// Tags every slot of pixel_records UNTRACED.
+void mark_untraced(Scene& s);
+
+// Each engine's own random streams. Seeding from (frame index, part, engine) makes a
+// seeded render repeat whichever thread draws them.
+enum class EngineStream : uint32_t {
+    kSubSampler = 1,
+    kSubSamplerGaps,
+    kDeferredTiles,
+    kDeferredShading,
+    kFrameless,
+    kFramelessSub,
+    kRandomSub,
+    kSuperSampler,
+};
+void seed_engine_stream(EngineStream engine, uint32_t part);

@@ -1,0 +1,41 @@
+#pragma once
+// Anti-aliasing: nine jittered samples per pixel, each pixel the average of the samples of
+// its own and its neighbours' sets that lie within 0.6 pixel of it in both directions.
+#include <vector>
+
+#include "core/vec3.h"
+#include "engines/render_engine.h"
+
+struct Sample {
+    float x = 0, y = 0;  // position in pixel units
+    Color colour;
+};
+
+// The nine samples of one pixel, in the order they were drawn.
+struct PixelSamples {
+    Sample s[9];
+};
+
+class SuperSampler : public RenderEngine {
+public:
+    // Rows are sampled and filtered on all cores, ten rows at a time; between the bands the
+    // progress_hook is called on this thread (after rows 10, 20, ...), and the frame ends
+    // early when the hook sets stop_frame.
+    void render(Scene& s) override;
+
+private:
+    // A ring of sample rows, row r in slot r % kRingRows: the band being filtered needs
+    // its rows and the one above and below (12), while the rows of the next band are
+    // sampled (10). Kept from frame to frame at the frame's width, so that no frame allocates.
+    static constexpr int kRingRows = 24;
+    std::vector<PixelSamples> ring_;
+};
+
+// Samples pixel (c, r) into samples; slot (c, r) of pixel_records gets the record of the
+// centre sample.
+void sample_pixel(PixelSamples& samples, int c, int r);
+// Writes pixel (c, r) of frame_image as the average of the samples of rows r - 1 .. r + 1
+// (above or below may be null) and columns c - 1 .. c + 1 of the frame that lie within
+// 0.6 pixel of it. Each row array holds width entries.
+void filter_pixel(const PixelSamples* above, const PixelSamples* row, const PixelSamples* below, int c, int r,
+                  int width);

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/debug_log.h"
+#include "core/frame_step.h"
+#include "core/scene.h"
+#include "engines/engine_fixture.h"
+#include "engines/engine_frame.h"
+#include "engines/normal_engine.h"
+#include "engines/super_sampler.h"
+
+namespace {
+
+using SuperSampling = EngineTest;
+
+// Rows of frame_image that the filter has written (the frame starts at 0, the wall is not).
+std::vector<int> written_rows() {
+    std::vector<int> rows;
+    for (int y = 0; y < scene.height; ++y)
+        if (image_at(scene, 0, y)[1] != 0) rows.push_back(y);
+    return rows;
+}
+
+std::vector<int> hook_rows;
+std::vector<std::vector<int>> rows_at_hook;
+bool stop_at_first_hook = false;
+
+int record_hook(Scene&) {
+    hook_rows.push_back(static_cast<int>(rows_at_hook.size()));
+    rows_at_hook.push_back(written_rows());
+    if (stop_at_first_hook) stop_frame = true;
+    return 1;
+}
+
+TEST_F(SuperSampling, TheHookFollowsEveryTenthRowAndCanEndTheFrame) {
+    for (bool stop : {false, true}) {
+        make_wall_scene(5, 35, paint_flat);
+        hook_rows.clear();
+        rows_at_hook.clear();
+        stop_at_first_hook = stop;
+        progress_hook = record_hook;
+        SuperSampler engine;
+        engine.render(scene);
+        // Called after rows 10, 20 and 30, each time with the rows up to it filtered and
+        // none below it but the next band's.
+        ASSERT_EQ(rows_at_hook.size(), stop ? 1u : 3u);
+        for (size_t k = 0; k < rows_at_hook.size(); ++k) {
+            const std::vector<int>& rows = rows_at_hook[k];
+            ASSERT_FALSE(rows.empty());
+            EXPECT_EQ(rows.back(), 10 * static_cast<int>(k + 1)) << k;
+            EXPECT_EQ(rows.size(), rows.back() + 1u) << k;
+        }
+        if (stop) EXPECT_EQ(written_rows().back(), 10);
+        else EXPECT_EQ(written_rows().size(), 35u);
+    }
+}
+
+TEST_F(SuperSampling, EachSlotKeepsItsCentreSampleAndRepeatsPerSeed) {
+    make_wall_scene(12, 4, paint_by_position);
+    frame_index = 3;
+    SuperSampler engine;
+    std::vector<uint8_t> first = render_with(engine);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const ShadeRecord& rec = record_at(scene, x, y);
+            ASSERT_NE(rec.prim, nullptr);
+            EXPECT_LE(std::fabs(rec.screen.x - x), 0.19f) << x << ", " << y;
+            EXPECT_LE(std::fabs(rec.screen.y - y), 0.19f) << x << ", " << y;
+        }
+    EXPECT_EQ(render_with(engine), first);
+    frame_index = 4;
+    EXPECT_NE(render_with(engine), first);  // the jitter follows the frame
+}
+
+TEST_F(SuperSampling, EveryPixelIsFilteredFromTheSamplesAroundIt) {
+    // The colour ramps by about 25 levels a pixel along x: the mean of the samples around
+    // a pixel is close to the colour at its position, edges included, while a single raw
+    // sample can lie up to half a pixel (12 levels) away.
+    make_wall_scene(6, 3, paint_by_position);
+    NormalEngine normal;
+    std::vector<uint8_t> centre = render_with(normal);
+    SuperSampler engine;
+    std::vector<uint8_t> image = render_with(engine);
+    for (size_t i = 0; i < image.size(); i += 3) EXPECT_NEAR(image[i], centre[i], 5) << i / 3;
+}
+
+}  // namespace
