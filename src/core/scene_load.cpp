@@ -1,6 +1,6 @@
 #include "core/scene_load.h"
 
-#include <sys/stat.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +9,7 @@
 #include "core/camera.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "core/printable.h"
 #include "core/random.h"
 #include "core/scene.h"
 #include "engines/normal_engine.h"
@@ -18,6 +19,7 @@
 #include "geometry/stack_bvh.h"
 #include "scene_io/obj_scene.h"
 #include "scene_io/scene_reader.h"
+#include "scene_io/text_file.h"
 #include "shading/shader_registry.h"
 
 void (*window_reopen_hook)() = nullptr;
@@ -47,6 +49,30 @@ void file_type(const char* path, char type[16]) {
     std::snprintf(type, 16, "%s", dot ? dot + 1 : "");
 }
 
+int read_orx(Scene& s) { return read_scene_file(s); }
+int read_obj(Scene& s) { return load_obj_scene(s.name, s); }
+
+// The readers by file type, which matches in any letter case (exported assets are often
+// named MODEL.OBJ).
+struct SceneReader {
+    const char* type;
+    int (*read)(Scene& s);
+};
+
+constexpr SceneReader kSceneReaders[] = {{"orx", read_orx}, {"obj", read_obj}};
+
+const SceneReader* reader_for(const char* path) {
+    char type[16];
+    file_type(path, type);
+    for (const SceneReader& r : kSceneReaders)
+        if (strcasecmp(type, r.type) == 0) return &r;
+    return nullptr;
+}
+
+void report_unknown_type(const char* path) {
+    debug_log(5, "unknown scene type: %s\n", printable(path).text);
+}
+
 void release_lights() {
     for (int i = 0; i < kMaxLights && scene.lights[i]; ++i) {
         delete scene.lights[i];
@@ -67,13 +93,13 @@ void clamp_frame_size() {
     }
 }
 
-bool is_readable_file(const char* path) {
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::FILE* f = std::fopen(path, "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+// The objects read before `first` belong to the scene being replaced. The rest move to
+// the front, numbered from 0 again.
+void release_earlier_primitives(size_t first) {
+    std::vector<PrimitiveBase*>& list = scene.primitives;
+    for (size_t i = 0; i < first; ++i) delete list[i];
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first));
+    for (size_t i = 0; i < list.size(); ++i) list[i]->objnum = static_cast<int32_t>(i);
 }
 
 }  // namespace
@@ -155,6 +181,7 @@ bool read_and_set_up(const char* path) {
 
     char type[16];
     file_type(scene.name, type);
+    const SceneReader* reader = reader_for(scene.name);
     scene.camera->lookat = {};
     scene.camera->pos = {};
     debug_log(2, "reading scene\n");
@@ -166,12 +193,11 @@ bool read_and_set_up(const char* path) {
     scene.sub_var = 30;
     scene.sub_level = 1;
 
-    bool ok = true;
-    if (std::strcmp(type, "orx") == 0) {
-        ok = read_scene_file(scene) != 0;
-    } else if (std::strcmp(type, "obj") == 0) {
-        ok = load_obj_scene(scene.name, scene) != 0;
-    }
+    const size_t earlier = scene.primitives.size();
+    const bool ok = reader ? reader->read(scene) != 0 : false;
+    if (!reader) report_unknown_type(scene.name);
+    // A user's load replaces the scene; one started by the file being read adds to it.
+    if (load_depth == 1) release_earlier_primitives(earlier);
 
     debug_log(2, "setting up scene\n");
     setup_scene();
@@ -181,6 +207,8 @@ bool read_and_set_up(const char* path) {
         default_light(scene);
         debug_level = 4;
     }
+    // Whatever an engine kept of the earlier frame (pixel records among it) goes.
+    if (current_engine) current_engine->clear();
     return ok;
 }
 
@@ -203,16 +231,21 @@ bool load_scene(const char* path) {
 }
 
 bool reload_scene(const char* path) {
-    if (!is_readable_file(path)) {
-        // Report it as the reader would, and keep the scene on screen as it is.
-        char type[16];
-        file_type(path, type);
-        if (std::strcmp(type, "obj") == 0)
-            std::fprintf(stderr, "Error reading file: %s\n", path);
-        else
-            debug_log(5, "Error reading file: %s\n", path);
+    // Report what cannot be read as the reader would, and keep the scene on screen as it is.
+    const SceneReader* reader = reader_for(path);
+    if (!reader) {
+        report_unknown_type(path);
         return false;
     }
+    std::FILE* f = open_regular_file(path);
+    if (!f) {
+        if (reader->read == read_obj)
+            std::fprintf(stderr, "Error reading file: %s\n", printable(path).text);
+        else
+            debug_log(5, "Error reading file: %s\n", printable(path).text);
+        return false;
+    }
+    std::fclose(f);
     bool ok = load_scene(path);
     if (window_reopen_hook) window_reopen_hook();
     return ok;

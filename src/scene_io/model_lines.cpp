@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+#include "core/printable.h"
+
 #include "scene_io/numbers.h"
 
 bool ModelLines::next() {
@@ -14,7 +16,7 @@ bool ModelLines::next() {
 }
 
 void report_line(const char* path, int32_t line, const char* format, ...) {
-    std::fprintf(stderr, "%s:%i: ", path, line);
+    std::fprintf(stderr, "%s:%i: ", printable(path).text, line);
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);

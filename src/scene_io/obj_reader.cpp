@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "core/printable.h"
+
 #include "scene_io/model_lines.h"
 #include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
@@ -157,7 +159,7 @@ void read_library(ObjRead& r) {
     std::snprintf(r.lists.library, sizeof r.lists.library, "%s", word);
     char path[505];
     std::snprintf(path, sizeof path, "%s%s", r.directory.c_str(), r.lists.library);
-    std::printf("%s\n", path);
+    std::printf("%s\n", printable(path).text);
     read_mtl_file(path, r.lists.materials);
 }
 
@@ -239,9 +241,9 @@ int read_index_words(SplitCursor& words, int32_t* first, int32_t* second, int32_
 }
 
 int read_obj_file(const char* path, ModelLists& lists) {
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = open_regular_file(path);
     if (!f) {
-        std::fprintf(stderr, "Error reading file: %s\n", path);
+        std::fprintf(stderr, "Error reading file: %s\n", printable(path).text);
         return 0;
     }
     PathParts parts = split_path(path);
@@ -254,7 +256,8 @@ int read_obj_file(const char* path, ModelLists& lists) {
         const ObjRecord* record = find_record(word);
         if (!record) {
             // The split has cut the line after the word.
-            std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", word, lines.number, lines.text);
+            std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", printable(word).text, lines.number,
+                        printable(lines.text).text);
             continue;
         }
         r.record = record->word;
