@@ -166,7 +166,7 @@ void setup_scene() {
     debug_log(3, "  debug_level: %i\n", debug_level);
     debug_log(3, "scene data\n");
     debug_log(3, "  width: %i, height: %i\n", scene.width, scene.height);
-    debug_log(3, "  name: %s, outname: %s\n", scene.name, scene.outname);
+    debug_log(3, "  name: %s, outname: %s\n", printable(scene.name).text, printable(scene.outname).text);
 }
 
 namespace {
@@ -185,7 +185,7 @@ bool read_and_set_up(const char* path) {
     scene.camera->lookat = {};
     scene.camera->pos = {};
     debug_log(2, "reading scene\n");
-    debug_log(4, "file type is: %s\n", type);
+    debug_log(4, "file type is: %s\n", printable(type).text);
     ensure_background();
     scene.width = scene.height = 512;
     scene.max_recurs = 2;
@@ -216,11 +216,11 @@ bool read_and_set_up(const char* path) {
 
 bool load_scene(const char* path) {
     if (load_depth >= kMaxLoadDepth) {
-        debug_log(5, "Warning- load of %s not run: scenes nested %i deep\n", path, load_depth);
+        debug_log(5, "Warning- load of %s not run: scenes nested %i deep\n", printable(path).text, load_depth);
         return false;
     }
     if (load_depth > 0 && nested_loads >= kMaxNestedLoads) {
-        debug_log(5, "Warning- load of %s not run: %i nested loads already\n", path, nested_loads);
+        debug_log(5, "Warning- load of %s not run: %i nested loads already\n", printable(path).text, nested_loads);
         return false;
     }
     nested_loads = load_depth == 0 ? 0 : nested_loads + 1;
@@ -252,7 +252,7 @@ bool reload_scene(const char* path) {
 }
 
 uint32_t clock_seed() {
-    uint32_t t = static_cast<uint32_t>(clock_ms_now());
+    uint32_t t = wall_clock_ms();
     return (t % 1000u) * 1000u * (t / 1000u);
 }
 
