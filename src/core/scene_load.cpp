@@ -24,6 +24,7 @@
 
 void (*window_reopen_hook)() = nullptr;
 int64_t max_frame_pixels = 4096 * 4096;
+int max_nested_loads = 16;
 
 namespace {
 
@@ -31,11 +32,10 @@ namespace {
 constexpr int kMaxFrameSide = 8192;
 
 // A scene file may load another (through a `parse` line). Such loads nest at most
-// kMaxLoadDepth deep and number at most kMaxNestedLoads within one outermost load, so
+// kMaxLoadDepth deep and number at most max_nested_loads within one outermost load, so
 // a file that loads itself, once or on every line, ends instead of recursing or
 // multiplying its loads.
 constexpr int kMaxLoadDepth = 4;
-constexpr int kMaxNestedLoads = 16;
 int load_depth = 0;    // loads in progress
 int nested_loads = 0;  // loads started from scene files since the outermost load began
 
@@ -212,17 +212,24 @@ bool read_and_set_up(const char* path) {
     return ok;
 }
 
-}  // namespace
-
-bool load_scene(const char* path) {
+// Whether a load may start now; one that the file being read starts beyond the limits
+// is refused with a warning.
+bool may_load(const char* path) {
     if (load_depth >= kMaxLoadDepth) {
         debug_log(5, "Warning- load of %s not run: scenes nested %i deep\n", printable(path).text, load_depth);
         return false;
     }
-    if (load_depth > 0 && nested_loads >= kMaxNestedLoads) {
+    if (load_depth > 0 && nested_loads >= max_nested_loads) {
         debug_log(5, "Warning- load of %s not run: %i nested loads already\n", printable(path).text, nested_loads);
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool load_scene(const char* path) {
+    if (!may_load(path)) return false;
     nested_loads = load_depth == 0 ? 0 : nested_loads + 1;
     ++load_depth;
     bool ok = read_and_set_up(path);
@@ -231,6 +238,7 @@ bool load_scene(const char* path) {
 }
 
 bool reload_scene(const char* path) {
+    if (!may_load(path)) return false;
     // Report what cannot be read as the reader would, and keep the scene on screen as it is.
     const SceneReader* reader = reader_for(path);
     if (!reader) {

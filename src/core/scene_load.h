@@ -11,8 +11,8 @@ const char* parse_args(int argc, char** argv);
 // The outermost load replaces the scene: once the file has been read, the objects of
 // the earlier scene are released and objnums start from 0 again. Loads started by the
 // file being read (`parse load`) add to the scene being read.
-// Loads started by the file being read nest at most 4 deep and 16 in all; one beyond that
-// is refused with a warning (false, the scene untouched).
+// Loads started by the file being read nest at most 4 deep and max_nested_loads in all;
+// one beyond that is refused with a warning (false, the scene untouched).
 bool load_scene(const char* path);
 
 // As the `load` command runs it: a file of unknown type, or one that is not a readable
@@ -23,6 +23,9 @@ bool reload_scene(const char* path);
 // The largest frame allocate_buffers makes; a larger one is cut down with a warning.
 // 4096 x 4096 at start; programs that load scenes by the thousand lower it.
 extern int64_t max_frame_pixels;
+
+// 16 at start; programs that load scenes by the thousand lower it.
+extern int max_nested_loads;
 
 void allocate_buffers();
 void ensure_background();

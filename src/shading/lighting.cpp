@@ -8,9 +8,9 @@
 #include "geometry/primitive.h"
 #include "shading/trace.h"
 
-namespace {
+int max_shadow_samples = 200;
 
-constexpr int kMaxShadowSamples = 200;
+namespace {
 
 const PrimitiveBase& light_at(int i) {
     assert(i >= 0 && i < kMaxLights && scene.lights[i]);
@@ -48,7 +48,7 @@ void sphere_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v, i
     int count = 0;
     float previous = 1.0f;
     int next_check = 100;
-    for (int k = 1; k <= kMaxShadowSamples; ++k) {
+    for (int k = 1; k <= max_shadow_samples; ++k) {
         Vec3 s;
         s.x = light.pos.x + (random_unit() * 2 * r - r);
         s.y = light.pos.y + (random_unit() * 2 * r - r);
@@ -62,7 +62,7 @@ void sphere_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v, i
             previous = v;
         }
     }
-    v = static_cast<float>(count) / kMaxShadowSamples;
+    v = static_cast<float>(count) / static_cast<float>(max_shadow_samples);
 }
 
 // Samples points on the rim of the disc (radius around pos, across the unit normal);
@@ -72,7 +72,7 @@ void disc_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v, int
     int count = 0;
     float previous = 1.0f;
     int next_check = 30;
-    for (int k = 1; k <= kMaxShadowSamples; ++k) {
+    for (int k = 1; k <= max_shadow_samples; ++k) {
         Vec3 w;
         do {
             w.x = static_cast<float>(rand15()) * to_signed - 1;
@@ -89,7 +89,7 @@ void disc_test(const ShadeRecord& rec, const PrimitiveBase& light, float& v, int
             previous = v;
         }
     }
-    v = static_cast<float>(count) / kMaxShadowSamples;
+    v = static_cast<float>(count) / static_cast<float>(max_shadow_samples);
 }
 
 // shadow_factor with the light's path already known.

@@ -10,9 +10,9 @@
 #include "shading/lighting.h"
 #include "shading/trace.h"
 
-namespace {
+int max_gloss_samples = 200;
 
-constexpr int kMaxGlossSamples = 200;
+namespace {
 
 Vec3 mirror(Vec3 d, Vec3 n) { return d - n * (2 * dot(d, n)); }
 
@@ -75,7 +75,7 @@ void glossy(ShadeRecord& rec, Color& out) {
     int next_check = 35;
     int taken = 0;
     ShadeRecord child;
-    for (int k = 1; k <= kMaxGlossSamples; ++k) {
+    for (int k = 1; k <= max_gloss_samples; ++k) {
         taken = k;
         make_child_record(child, rec);
         child.dir.x = r.x - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);

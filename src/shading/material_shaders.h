@@ -8,8 +8,11 @@
 void general(ShadeRecord& rec, Color& out);
 // Traces the mirror ray and adds what it meets.
 void reflection(ShadeRecord& rec, Color& out);
-// Averages the own shader over up to 200 mirror directions jittered by prim.glossy.
+// Averages the own shader over up to max_gloss_samples mirror directions jittered by
+// prim.glossy.
 void glossy(ShadeRecord& rec, Color& out);
+// 200; programs that trace scenes by the thousand (the fuzz targets) lower it.
+extern int max_gloss_samples;
 // Replaces out with the own shader seen along the refracted ray (black when none).
 void refraction(ShadeRecord& rec, Color& out);
 // Adds the own shader seen straight through the surface.

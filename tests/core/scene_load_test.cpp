@@ -159,8 +159,9 @@ TEST_F(SceneLoad, UsersLoadReplacesTheSceneAndParseLoadAdds) {
         // Only the new objects are traced; ASan reports any use of a released one.
         ASSERT_TRUE(current_engine);
         current_engine->render(scene);
-        for (const ShadeRecord& rec : scene.pixel_records)
+        for (const ShadeRecord& rec : scene.pixel_records) {
             if (rec.prim) EXPECT_LT(rec.prim->objnum, int(scene.primitives.size()));
+        }
     }
     // The parse line runs inside the first block, before its sphere is made.
     EXPECT_EQ(scene.primitives[0]->type, kTriangle);
