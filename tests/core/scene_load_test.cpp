@@ -160,7 +160,8 @@ TEST_F(SceneLoad, UsersLoadReplacesTheSceneAndParseLoadAdds) {
         ASSERT_TRUE(current_engine);
         current_engine->render(scene);
         for (const ShadeRecord& rec : scene.pixel_records) {
-            if (rec.prim) EXPECT_LT(rec.prim->objnum, int(scene.primitives.size()));
+            if (!rec.prim) continue;
+            EXPECT_LT(rec.prim->objnum, int(scene.primitives.size()));
         }
     }
     // The parse line runs inside the first block, before its sphere is made.
