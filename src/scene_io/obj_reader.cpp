@@ -10,6 +10,7 @@
 #include "scene_io/model_lines.h"
 #include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
+#include "scene_io/words.h"
 
 namespace {
 
@@ -249,17 +250,6 @@ constexpr ObjRecord kRecords[] = {
     {"mtllib", read_library},
 };
 
-// As find_word, but compared in line: the words are short, and this runs for every
-// line of the file.
-const ObjRecord* find_record(const char* word) {
-    for (const ObjRecord& e : kRecords) {
-        const char *a = e.word, *b = word;
-        while (*a && *a == *b) ++a, ++b;
-        if (*a == *b) return &e;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 ModelLists::~ModelLists() { free_materials(materials); }
@@ -311,7 +301,7 @@ int read_obj_file(const char* path, ModelLists& lists) {
         r.words = lines.words();
         const char* word = split_next(kModelDelimiters, r.words);
         if (!word || word[0] == '#') continue;
-        const ObjRecord* record = find_record(word);
+        const ObjRecord* record = find_word(kRecords, word);
         if (!record) {
             // The split has cut the line after the word.
             std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", printable(word).text, lines.number,
