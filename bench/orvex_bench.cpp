@@ -1,5 +1,6 @@
-// orvex_bench: how fast orvex builds its StackBVH, traces primary and shadow rays, reads
-// OBJ files and renders a frame with the normal engine, as Google Benchmark figures.
+// orvex_bench: how fast orvex builds its StackBVH (over the meshes, and over a mesh's
+// worth of one duplicated triangle), traces primary and shadow rays, reads OBJ files and
+// renders a frame with the normal engine, as Google Benchmark figures.
 //
 //   orvex_bench [--mesh_dir=PATH] [--r1=PATH] [Google Benchmark flags]
 //
@@ -27,23 +28,33 @@ bool use_mesh(State& state, const BenchMesh& mesh) {
     return false;
 }
 
-void build_tree(State& state, const BenchMesh& mesh, int threads) {
-    if (!use_mesh(state, mesh)) return;
+void time_builds(State& state, const std::vector<PrimitiveBase*>& list, int threads) {
     omp_set_num_threads(threads);
-    const double prims = static_cast<double>(scene.primitives.size());
     double total_ms = 0;
     QuietStdout quiet;
     for (auto _ : state) {
         auto* bvh = new StackBVH();
         const BenchClock::time_point start = BenchClock::now();
-        bvh->build(scene.primitives);
+        bvh->build(list);
         const double seconds = seconds_since(start);
         state.SetIterationTime(seconds);
         total_ms += seconds * 1e3;
         delete bvh;
     }
     count_ms(state, total_ms);
-    count_rate(state, "Mprims_per_s", prims * 1e-6);
+    count_rate(state, "Mprims_per_s", static_cast<double>(list.size()) * 1e-6);
+}
+
+void build_tree(State& state, const BenchMesh& mesh, int threads) {
+    if (!use_mesh(state, mesh)) return;
+    time_builds(state, scene.primitives, threads);
+}
+
+// As many copies of the mesh's first triangle as the mesh has triangles: the duplicate
+// faces of broken exports, whose equal boxes cost the same at every split.
+void build_duplicates(State& state, const BenchMesh& mesh, int threads) {
+    if (!use_mesh(state, mesh)) return;
+    time_builds(state, std::vector<PrimitiveBase*>(scene.primitives.size(), scene.primitives[0]), threads);
 }
 
 // Rows handed out one at a time, as the normal engine does.
@@ -149,6 +160,11 @@ void register_figures() {
         register_ray_figures(mesh, threads, primary_rays, shadow_rays);
     }
     const BenchMesh& largest = kBenchMeshes[std::size(kBenchMeshes) - 1];
+    for (int t : threads)
+        benchmark::RegisterBenchmark(figure_name("build_duplicates", {largest.label}, t).c_str(), build_duplicates,
+                                     largest, t)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(figure_name("obj_read", {largest.label}).c_str(), obj_read, largest)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);

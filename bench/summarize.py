@@ -97,6 +97,9 @@ def main():
                       median(embree, name.replace("build", "build_high", 1), "ms"), target, at_all)
             table.add(f"build {label} (ms)", ms, "Embree medium",
                       median(embree, name.replace("build", "build_medium", 1), "ms"))
+        elif figure == "build_duplicates":
+            table.add(f"build {label} of one duplicated triangle (ms)", median(orvex, name, "ms"), "mesh build",
+                      median(orvex, name.replace("build_duplicates", "build", 1), "ms"))
         elif figure in ("primary", "shadow"):
             target = meets = None
             if figure == "shadow" or (parts[1] in ("100k", "1M") and parts[2] == "1024"):

@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <omp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include "core/scene_load.h"
 #include "engines/render_engine.h"
 #include "geometry/primitive.h"
+#include "shading/lighting.h"
+#include "shading/material_shaders.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -44,22 +47,46 @@ void quiet_program() {
     debug_level = 3;
 }
 
+// In memory where the system offers it: every input is written to a file and read back.
+void make_working_folder() {
+    char in_memory[] = "/dev/shm/orvex_fuzz_XXXXXX";
+    char on_disk[] = "/tmp/orvex_fuzz_XXXXXX";
+    const char* folder = mkdtemp(in_memory);
+    if (!folder) folder = mkdtemp(on_disk);
+    if (!folder || chdir(folder) != 0) {
+        std::perror("orvex fuzz: no working folder");
+        std::abort();
+    }
+    working_folder = folder;
+    std::atexit(remove_working_folder);
+}
+
+// Paths that are no regular file, for `load`, `parse load` and `mtllib` lines to name:
+// a reader that opened one would fail, wait for a writer for ever, or read without end.
+void make_awkward_paths() {
+    for (const char* type : {"orx", "obj", "mtl"}) {
+        const std::string name(type);
+        std::error_code ignored;
+        std::filesystem::create_directory("adir." + name, ignored);
+        mkfifo(("pipe." + name).c_str(), 0600);
+        std::filesystem::create_symlink("/dev/zero", "zero." + name, ignored);
+    }
+}
+
 }  // namespace
 
 void fuzz_start_up() {
     static bool started = false;
     if (started) return;
     started = true;
-    char folder[] = "/tmp/orvex_fuzz_XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) {
-        std::perror("orvex fuzz: no working folder");
-        std::abort();
-    }
-    working_folder = folder;
-    std::atexit(remove_working_folder);
+    make_working_folder();
+    make_awkward_paths();
     start_up(1);
     omp_set_num_threads(1);
     max_frame_pixels = kFuzzFramePixels;
+    max_nested_loads = kFuzzNestedLoads;
+    max_gloss_samples = kFuzzGlossSamples;
+    max_shadow_samples = kFuzzShadowSamples;
     fixed_frame_ms = 40;
     fuzz_reset_scene();
 }

@@ -6,11 +6,21 @@
 #include <string_view>
 
 // Once per process: start-up as main does, the log formatted into nothing, one render
-// thread, frames capped at kFuzzFramePixels, and a private temporary working folder (so
-// that save_frame and relative load paths stay inside it).
+// thread, frames capped at kFuzzFramePixels before any buffer is allocated, gloss and
+// area-light samples and nested loads capped, and a private working folder in memory-backed storage (so
+// that save_frame and relative load paths stay inside it). The folder holds, for each
+// of the types orx, obj and mtl, a directory adir.TYPE, a FIFO pipe.TYPE and a link
+// zero.TYPE to /dev/zero, for inputs to name.
 void fuzz_start_up();
 
 inline constexpr int64_t kFuzzFramePixels = 16 * 16;
+// A glossy surface under area lights costs gloss samples x shadow samples per light: at
+// the full 200 x 200 one pixel took a quarter of a second under the sanitizers.
+inline constexpr int kFuzzGlossSamples = 3;
+inline constexpr int kFuzzShadowSamples = 8;
+// Files that load themselves on many lines are common in the corpus: each nested load
+// reads and sets up the scene again. One still runs every path of a nested load.
+inline constexpr int kFuzzNestedLoads = 1;
 
 // Releases everything the previous input built and restores the start-up settings.
 void fuzz_reset_scene();
@@ -26,6 +36,6 @@ inline constexpr int kFuzzRenderLights = 2;
 
 // Renders a frame of at most one pixel with the current engine, one bounce (glossy
 // samples included) and the first kFuzzRenderLights lights: whatever a reader or command
-// left must trace without fault. Glossy surfaces under area lights cost up to 200 x 200
-// shadow rays per light and bounce, so more would slow fuzzing down to a crawl.
+// left must trace without fault. Each area light multiplies the cost of a glossy
+// surface, so more lights would slow fuzzing down.
 void fuzz_render_small_frame();

@@ -122,24 +122,13 @@ void run_command_copy(const char* prefix, const char* text) {
 
 int no_progress(Scene&) { return 0; }
 
-bool file_opens(const char* path) {
-    std::FILE* f = std::fopen(path, "r");
-    if (f) std::fclose(f);
-    return f != nullptr;
-}
-
 // Loads, renders and writes as the options say; returns the exit status.
 int render(const Options& o) {
     start_up(o.seeded ? o.seed : clock_seed());
     progress_hook = no_progress;
     if (o.seeded) fixed_frame_ms = kSeededFrameMs;
-    // The readers report a file they cannot read; a type no reader takes reads nothing, so
-    // a missing file of that type is reported here.
+    // The load driver reports a file it cannot read and a type no reader takes.
     if (!load_scene(o.scene_path)) return kExitScene;
-    if (!file_opens(o.scene_path)) {
-        std::fprintf(stderr, "Error reading file: %s\n", o.scene_path);
-        return kExitScene;
-    }
     if (o.engine) run_command_copy("engine ", o.engine);
     for (const char* c : o.commands) run_command_copy("", c);
 

@@ -36,7 +36,7 @@ struct Scene {
     int32_t buffer_width = 0;
     int32_t buffer_height = 0;
 
-    std::vector<PrimitiveBase*> primitives;  // owned; kept for the whole run
+    std::vector<PrimitiveBase*> primitives;  // owned until a user's load replaces the scene
     PrimitiveBase* lights[kMaxLights] = {};  // owned until the next load
     Camera* camera = nullptr;
     PrimitiveBase* background = nullptr;

@@ -1,6 +1,6 @@
 #include "core/scene_load.h"
 
-#include <sys/stat.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "core/clock.h"
 #include "core/debug_log.h"
 #include "core/progress.h"
+#include "core/printable.h"
 #include "core/random.h"
 #include "core/scene.h"
 #include "engines/normal_engine.h"
@@ -20,18 +21,19 @@
 #include "post/post_shader.h"
 #include "scene_io/obj_scene.h"
 #include "scene_io/scene_reader.h"
+#include "scene_io/text_file.h"
 #include "shading/shader_registry.h"
 
 void (*window_reopen_hook)() = nullptr;
+int max_nested_loads = 16;
 
 namespace {
 
 // A scene file may load another (through a `parse` line). Such loads nest at most
-// kMaxLoadDepth deep and number at most kMaxNestedLoads within one outermost load, so
+// kMaxLoadDepth deep and number at most max_nested_loads within one outermost load, so
 // a file that loads itself, once or on every line, ends instead of recursing or
 // multiplying its loads.
 constexpr int kMaxLoadDepth = 4;
-constexpr int kMaxNestedLoads = 16;
 int load_depth = 0;    // loads in progress
 int nested_loads = 0;  // loads started from scene files since the outermost load began
 
@@ -43,6 +45,30 @@ void copy_path(char* dst, const char* src) {
 void file_type(const char* path, char type[16]) {
     const char* dot = std::strrchr(path, '.');
     std::snprintf(type, 16, "%s", dot ? dot + 1 : "");
+}
+
+int read_orx(Scene& s) { return read_scene_file(s); }
+int read_obj(Scene& s) { return load_obj_scene(s.name, s); }
+
+// The readers by file type, which matches in any letter case (exported assets are often
+// named MODEL.OBJ).
+struct SceneReader {
+    const char* type;
+    int (*read)(Scene& s);
+};
+
+constexpr SceneReader kSceneReaders[] = {{"orx", read_orx}, {"obj", read_obj}};
+
+const SceneReader* reader_for(const char* path) {
+    char type[16];
+    file_type(path, type);
+    for (const SceneReader& r : kSceneReaders)
+        if (strcasecmp(type, r.type) == 0) return &r;
+    return nullptr;
+}
+
+void report_unknown_type(const char* path) {
+    debug_log(5, "unknown scene type: %s\n", printable(path).text);
 }
 
 void release_lights() {
@@ -71,13 +97,13 @@ void release_buffers() {
     scene.buffer_width = scene.buffer_height = 0;
 }
 
-bool is_readable_file(const char* path) {
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::FILE* f = std::fopen(path, "r");
-    if (!f) return false;
-    std::fclose(f);
-    return true;
+// The objects read before `first` belong to the scene being replaced. The rest move to
+// the front, numbered from 0 again.
+void release_earlier_primitives(size_t first) {
+    std::vector<PrimitiveBase*>& list = scene.primitives;
+    for (size_t i = 0; i < first; ++i) delete list[i];
+    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first));
+    for (size_t i = 0; i < list.size(); ++i) list[i]->objnum = static_cast<int32_t>(i);
 }
 
 }  // namespace
@@ -145,7 +171,7 @@ void setup_scene() {
     debug_log(3, "  debug_level: %i\n", debug_level);
     debug_log(3, "scene data\n");
     debug_log(3, "  width: %i, height: %i\n", scene.width, scene.height);
-    debug_log(3, "  name: %s, outname: %s\n", scene.name, scene.outname);
+    debug_log(3, "  name: %s, outname: %s\n", printable(scene.name).text, printable(scene.outname).text);
 }
 
 namespace {
@@ -157,10 +183,11 @@ bool read_and_set_up(const char* path) {
 
     char type[16];
     file_type(scene.name, type);
+    const SceneReader* reader = reader_for(scene.name);
     scene.camera->lookat = {};
     scene.camera->pos = {};
     debug_log(2, "reading scene\n");
-    debug_log(4, "file type is: %s\n", type);
+    debug_log(4, "file type is: %s\n", printable(type).text);
     ensure_background();
     scene.width = scene.height = 512;
     scene.max_recurs = 2;
@@ -168,14 +195,17 @@ bool read_and_set_up(const char* path) {
     scene.sub_var = 30;
     scene.sub_level = 1;
 
-    bool ok = true;
     const bool outermost = load_depth == 1;
-    if (outermost) report_progress("reading the scene", 0, 0);
-    if (std::strcmp(type, "orx") == 0) {
-        ok = read_scene_file(scene) != 0;
-    } else if (std::strcmp(type, "obj") == 0) {
-        ok = load_obj_scene(scene.name, scene) != 0;
+    if (outermost) {
+        report_progress("reading the scene", 0, 0);
+        // A new scene starts under the default sky; its file may choose another.
+        scene.background->shader = shader_lookup("back_black");
     }
+    const size_t earlier = scene.primitives.size();
+    const bool ok = reader ? reader->read(scene) != 0 : false;
+    if (!reader) report_unknown_type(scene.name);
+    // A user's load replaces the scene; one started by the file being read adds to it.
+    if (outermost) release_earlier_primitives(earlier);
 
     debug_log(2, "setting up scene\n");
     if (outermost) report_progress("setting up the scene", 0, 0);
@@ -187,20 +217,29 @@ bool read_and_set_up(const char* path) {
         default_light(scene);
         debug_level = 4;
     }
+    // Whatever an engine kept of the earlier frame (pixel records among it) goes.
+    if (current_engine) current_engine->clear();
     return ok;
+}
+
+// Whether a load may start now; one that the file being read starts beyond the limits
+// is refused with a warning.
+bool may_load(const char* path) {
+    if (load_depth >= kMaxLoadDepth) {
+        debug_log(5, "Warning- load of %s not run: scenes nested %i deep\n", printable(path).text, load_depth);
+        return false;
+    }
+    if (load_depth > 0 && nested_loads >= max_nested_loads) {
+        debug_log(5, "Warning- load of %s not run: %i nested loads already\n", printable(path).text, nested_loads);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool load_scene(const char* path) {
-    if (load_depth >= kMaxLoadDepth) {
-        debug_log(5, "Warning- load of %s not run: scenes nested %i deep\n", path, load_depth);
-        return false;
-    }
-    if (load_depth > 0 && nested_loads >= kMaxNestedLoads) {
-        debug_log(5, "Warning- load of %s not run: %i nested loads already\n", path, nested_loads);
-        return false;
-    }
+    if (!may_load(path)) return false;
     nested_loads = load_depth == 0 ? 0 : nested_loads + 1;
     ++load_depth;
     bool ok = read_and_set_up(path);
@@ -210,19 +249,28 @@ bool load_scene(const char* path) {
 }
 
 bool reload_scene(const char* path) {
-    if (!is_readable_file(path)) {
-        // Report it in the readers' words, as a console line (the frame-rate line would
-        // overwrite it on the status line at once), and keep the scene on screen as it is.
-        debug_log(4, "Error reading file: %s\n", path);
+    if (!may_load(path)) return false;
+    // Report what cannot be read as the reader would, and keep the scene on screen as it is.
+    const SceneReader* reader = reader_for(path);
+    if (!reader) {
+        report_unknown_type(path);
         return false;
     }
+    std::FILE* f = open_regular_file(path);
+    if (!f) {
+        // In the readers' words, as a console line (the frame-rate line would overwrite
+        // it on the status line at once).
+        debug_log(4, "Error reading file: %s\n", printable(path).text);
+        return false;
+    }
+    std::fclose(f);
     bool ok = load_scene(path);
     if (window_reopen_hook) window_reopen_hook();
     return ok;
 }
 
 uint32_t clock_seed() {
-    uint32_t t = static_cast<uint32_t>(clock_ms_now());
+    uint32_t t = wall_clock_ms();
     return (t % 1000u) * 1000u * (t / 1000u);
 }
 

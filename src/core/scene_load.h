@@ -8,14 +8,22 @@
 // Returns a pointer to a static 1000-character buffer.
 const char* parse_args(int argc, char** argv);
 
-// Reads a scene into the global scene and sets it up. Returns whether the reader succeeded.
-// Loads started by the file being read nest at most 4 deep and 16 in all; one beyond that
-// is refused with a warning (false, the scene untouched).
+// Reads a scene into the global scene and sets it up. Returns whether the reader succeeded;
+// a type no reader takes (by extension, in any letter case) fails with "unknown scene type".
+// The outermost load replaces the scene: once the file has been read, the objects of
+// the earlier scene are released and objnums start from 0 again. Loads started by the
+// file being read (`parse load`) add to the scene being read.
+// Loads started by the file being read nest at most 4 deep and max_nested_loads in all;
+// one beyond that is refused with a warning (false, the scene untouched).
 bool load_scene(const char* path);
 
-// As the `load` command runs it: a file that cannot be opened is reported with the
-// reader's message and leaves the scene as it was. Then the window is re-opened.
+// As the `load` command runs it: a file of unknown type, or one that is not a readable
+// regular file, is reported as load_scene's reader would and leaves the scene as it was.
+// Then the window is re-opened.
 bool reload_scene(const char* path);
+
+// 16 at start; programs that load scenes by the thousand lower it.
+extern int max_nested_loads;
 
 // Fits the frame size to the frame limit (a warning when it must), then makes the buffers.
 void allocate_buffers();

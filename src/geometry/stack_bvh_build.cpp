@@ -151,16 +151,32 @@ struct Split {
     int axis;
 };
 
-// The best split within a sweep: the lowest cost below 1e37, the first position among equals.
+// The best split within a sweep: the lowest cost below 1e37; among equal costs the
+// position nearest the middle of the node's records, then the first.
 struct SweepBest {
     float cost = kEmptyBoxLimit;
     uint32_t last_left = 0;
     bool found = false;
 };
 
-// Takes a chunk's best unless an earlier one was at least as good.
-void keep_better(SweepBest& best, const SweepBest& later) {
-    if (later.found && later.cost < best.cost) best = later;
+// Twice the distance of the split after position i from the middle of [start, end).
+inline uint64_t off_middle(uint32_t i, uint32_t start, uint32_t end) {
+    const int64_t d = 2 * (int64_t{i} + 1) - start - end;
+    return static_cast<uint64_t>(d < 0 ? -d : d);
+}
+
+// Whether a split of this cost after position i beats best. Equal costs go to the split
+// nearer the middle: records with equal boxes (duplicate faces) then halve instead of
+// peeling off one at a time, which would build a chain in quadratic time.
+inline bool beats(float cost, uint32_t i, const SweepBest& best, uint32_t start, uint32_t end) {
+    if (cost < best.cost) return true;
+    return best.found && cost == best.cost && off_middle(i, start, end) < off_middle(best.last_left, start, end);
+}
+
+// Takes a later chunk's (or axis's) best if it beats the one so far; the earlier wins a
+// full tie.
+void keep_better(SweepBest& best, const SweepBest& later, uint32_t start, uint32_t end) {
+    if (later.found && beats(later.cost, later.last_left, best, start, end)) best = later;
 }
 
 // A subtree still to build: its root node, already reserved, over records [start, end),
@@ -296,8 +312,7 @@ SweepBest SahBuilder::sweep(int axis, const BuildRecord* ord, uint32_t from, uin
         grow(left, ord[i].box);
         const float cost = (static_cast<float>(i - start + 1) * surface_area(left) +
                             static_cast<float>(end - 1 - i) * right[i]) * inv;
-        // Strict: among equal costs the smaller position wins.
-        if (cost < best.cost) best = {cost, i, true};
+        if (beats(cost, i, best, start, end)) best = {cost, i, true};
     }
     return best;
 }
@@ -334,13 +349,12 @@ Split SahBuilder::choose_split(const Subtree& t) {
             found[q] = sweep(axis, records(axis, t.buffers), part.from(q % chunks), part.to(q % chunks), t.start,
                              t.end, inv, before[q], after[q]);
         });
-        for (uint32_t q = 0; q < 3 * chunks; ++q) keep_better(best[q / chunks], found[q]);
+        for (uint32_t q = 0; q < 3 * chunks; ++q) keep_better(best[q / chunks], found[q], t.start, t.end);
     }
-    // Strict again: among equal costs the earlier axis wins.
     SweepBest overall;
     Split split{0, -1};
     for (int axis = 0; axis < 3; ++axis) {
-        if (best[axis].found && best[axis].cost < overall.cost) {
+        if (best[axis].found && beats(best[axis].cost, best[axis].last_left, overall, t.start, t.end)) {
             overall = best[axis];
             split = {best[axis].last_left, axis};
         }

@@ -1,20 +1,28 @@
 #include "scene_io/model_lines.h"
 
+#include <cassert>
 #include <cstdarg>
+
+#include "core/printable.h"
 
 #include "scene_io/numbers.h"
 
 bool ModelLines::next() {
-    bool cut = false;
-    length = read_text_line(reader, text, kSize, cut);
+    if (was_cut) report_line(path, number, "line longer than %zu characters; the rest is read as the next line\n", kSize - 1);
+    length = read_text_line(reader, text, kSize, was_cut);
     if (length == 0) return false;
     ++number;
-    if (cut) report_line(path, number, "line longer than %zu characters; the rest is read as the next line\n", kSize - 1);
     return true;
 }
 
+bool ModelLines::next_piece() {
+    assert(was_cut);
+    length = read_text_line(reader, text, kSize, was_cut);
+    return length > 0;
+}
+
 void report_line(const char* path, int32_t line, const char* format, ...) {
-    std::fprintf(stderr, "%s:%i: ", path, line);
+    std::fprintf(stderr, "%s:%i: ", printable(path).text, line);
     va_list args;
     va_start(args, format);
     std::vfprintf(stderr, format, args);

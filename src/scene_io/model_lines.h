@@ -10,12 +10,17 @@
 inline constexpr Delimiters kModelDelimiters{" \t\n\r"};
 
 // Reads a file line by line into a 500-character buffer, counting lines from 1. A line
-// longer than 499 characters arrives in pieces, each counted and read as a line of its
-// own; each cut is reported on standard error.
+// longer than 499 characters arrives in pieces: a reader that takes the rest of the line
+// reads it with next_piece; otherwise each piece is counted and read as a line of its
+// own, and the cut is reported on standard error.
 class ModelLines {
 public:
     ModelLines(std::FILE* f, const char* file_path) : path(file_path), reader(f) {}
-    bool next();  // reads the next line; false at the end of the file
+    bool next();        // reads the next line; false at the end of the file
+    bool next_piece();  // reads the next piece of a cut line, as part of the same line
+
+    // Whether the current piece was cut: the line goes on in the next piece.
+    bool cut() const { return was_cut; }
 
     static constexpr size_t kSize = 500;
     const char* path;
@@ -32,6 +37,7 @@ public:
 
 private:
     TextReader reader;
+    bool was_cut = false;
 };
 
 // Prints "path:line: " and the message on standard error.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/printable.h"
+
 #include "scene_io/model_lines.h"
 #include "scene_io/words.h"
 
@@ -76,9 +78,9 @@ void free_materials(NamedList<Material>& materials) {
 }
 
 int read_mtl_file(const char* path, NamedList<Material>& materials) {
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = open_regular_file(path);
     if (!f) {
-        std::fprintf(stderr, "Error reading file: %s\n", path);
+        std::fprintf(stderr, "Error reading file: %s\n", printable(path).text);
         return 0;
     }
     free_materials(materials);
@@ -98,8 +100,8 @@ int read_mtl_file(const char* path, NamedList<Material>& materials) {
         if (known && open) {
             known->read(line, *open);
         } else {
-            std::fprintf(stderr, "Unknown command '%s' in material file %s at line %i:\n\t%s\n", keyword, path,
-                         lines.number, lines.text);
+            std::fprintf(stderr, "Unknown command '%s' in material file %s at line %i:\n\t%s\n",
+                         printable(keyword).text, printable(path).text, lines.number, printable(lines.text).text);
         }
     }
     std::fclose(f);

@@ -5,11 +5,20 @@
 #include <cstring>
 #include <utility>
 
+#include "core/printable.h"
+
 #include "scene_io/model_lines.h"
 #include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
+#include "scene_io/words.h"
 
 namespace {
+
+// The raw parts of a face's corners, kept from line to line so that faces allocate only
+// their records.
+struct CornerParts {
+    std::vector<int32_t> vertex, tex, normal;
+};
 
 // The state of one read: where it is, for messages, and the current material.
 struct ObjRead {
@@ -19,6 +28,7 @@ struct ObjRead {
     const char* record;  // the record word of the current line
     SplitCursor words;   // the rest of the current line
     int32_t material = -1;
+    CornerParts corners = {};
 
     void report_count(int given, int least, int most) const {
         if (given < least)
@@ -57,16 +67,83 @@ void read_tex_coord(ObjRead& r) {
     named_list_add(r.lists.tex_coords, r.lists.records.make<TexCoord>(v[0], v[1]));
 }
 
+// The parts of one index word; a part the word does not give is 0.
+void split_index_word(const char* word, int32_t& first, int32_t& second, int32_t& third) {
+    const char* slash;
+    first = read_decimal_int(word, &slash);
+    second = third = 0;
+    while (*slash && *slash != '/') ++slash;  // the number holds none; mostly at the end already
+    if (!*slash) return;
+    // A "//" anywhere in the word wins over the single slashes before it.
+    if (const char* both = std::strstr(slash, "//")) {
+        third = read_decimal_int(both + 2);
+    } else {
+        second = read_decimal_int(slash + 1);
+        if (const char* next = std::strchr(slash + 1, '/')) third = read_decimal_int(next + 1);
+    }
+}
+
+void add_corner(CornerParts& c, const char* word) {
+    int32_t v, t, n;
+    split_index_word(word, v, t, n);
+    c.vertex.push_back(v);
+    c.tex.push_back(t);
+    c.normal.push_back(n);
+}
+
+// The corners of an f line, however many: a line longer than the line buffer is read on
+// piece by piece, and a word cut between two pieces is joined again (its first
+// kMaxWord characters). Memory grows with the corners, not with the line's length.
+void read_corners(ObjRead& r, CornerParts& c) {
+    constexpr size_t kMaxWord = ModelLines::kSize;
+    char joined[kMaxWord + 1];
+    size_t joined_length = 0;  // a word that began in an earlier piece
+    for (;;) {
+        for (const char* word; (word = split_next(kModelDelimiters, r.words));) {
+            const bool goes_on = r.words.next == nullptr && r.lines.cut();
+            if (joined_length == 0 && !goes_on) {
+                add_corner(c, word);
+                continue;
+            }
+            const size_t n = std::min(std::strlen(word), kMaxWord - joined_length);
+            std::memcpy(joined + joined_length, word, n);
+            joined_length += n;
+            joined[joined_length] = '\0';
+            if (!goes_on) {
+                add_corner(c, joined);
+                joined_length = 0;
+            }
+        }
+        if (!r.lines.cut() || !r.lines.next_piece()) break;
+        r.words = r.lines.words();
+        // A joined word goes on only into a piece that starts with a character of it.
+        if (joined_length > 0 && kModelDelimiters(r.lines.text[0])) {
+            add_corner(c, joined);
+            joined_length = 0;
+        }
+    }
+    if (joined_length > 0) add_corner(c, joined);
+}
+
 void read_face(ObjRead& r) {
-    int32_t v[kMaxCorners], t[kMaxCorners], n[kMaxCorners];
-    int given = read_index_words(r.words, v, t, n);
-    r.report_count(given, 0, kMaxCorners);
+    CornerParts& c = r.corners;
+    c.vertex.clear();
+    c.tex.clear();
+    c.normal.clear();
+    read_corners(r, c);
     auto* face = r.lists.records.make<ObjFace>();
-    face->corner_count = std::min(given, kMaxCorners);
-    for (int i = 0; i < face->corner_count; ++i) {
-        face->vertex[i] = r.index(v[i], r.lists.vertices.count(), "vertex", true);
-        face->tex[i] = r.index(t[i], r.lists.tex_coords.count(), "texture", false);
-        face->normal[i] = r.index(n[i], r.lists.normals.count(), "normal", false);
+    const int32_t count = static_cast<int32_t>(c.vertex.size());
+    face->corner_count = count;
+    if (count > 0) {
+        int32_t* parts = r.lists.records.make_array<int32_t>(3 * static_cast<size_t>(count));
+        face->vertex = parts;
+        face->tex = parts + count;
+        face->normal = parts + 2 * count;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        face->vertex[i] = r.index(c.vertex[i], r.lists.vertices.count(), "vertex", true);
+        face->tex[i] = r.index(c.tex[i], r.lists.tex_coords.count(), "texture", false);
+        face->normal[i] = r.index(c.normal[i], r.lists.normals.count(), "normal", false);
     }
     face->material = r.material;
     named_list_add(r.lists.faces, face);
@@ -157,7 +234,7 @@ void read_library(ObjRead& r) {
     std::snprintf(r.lists.library, sizeof r.lists.library, "%s", word);
     char path[505];
     std::snprintf(path, sizeof path, "%s%s", r.directory.c_str(), r.lists.library);
-    std::printf("%s\n", path);
+    std::printf("%s\n", printable(path).text);
     read_mtl_file(path, r.lists.materials);
 }
 
@@ -172,33 +249,6 @@ constexpr ObjRecord kRecords[] = {
     {"ld", read_disc_light}, {"lq", read_quad_light},  {"c", read_camera},       {"usemtl", use_material},
     {"mtllib", read_library},
 };
-
-// As find_word, but compared in line: the words are short, and this runs for every
-// line of the file.
-const ObjRecord* find_record(const char* word) {
-    for (const ObjRecord& e : kRecords) {
-        const char *a = e.word, *b = word;
-        while (*a && *a == *b) ++a, ++b;
-        if (*a == *b) return &e;
-    }
-    return nullptr;
-}
-
-// The parts of one index word; a part the word does not give is 0.
-void split_index_word(const char* word, int32_t& first, int32_t& second, int32_t& third) {
-    const char* slash;
-    first = read_decimal_int(word, &slash);
-    second = third = 0;
-    while (*slash && *slash != '/') ++slash;  // the number holds none; mostly at the end already
-    if (!*slash) return;
-    // A "//" anywhere in the word wins over the single slashes before it.
-    if (const char* both = std::strstr(slash, "//")) {
-        third = read_decimal_int(both + 2);
-    } else {
-        second = read_decimal_int(slash + 1);
-        if (const char* next = std::strchr(slash + 1, '/')) third = read_decimal_int(next + 1);
-    }
-}
 
 }  // namespace
 
@@ -239,9 +289,9 @@ int read_index_words(SplitCursor& words, int32_t* first, int32_t* second, int32_
 }
 
 int read_obj_file(const char* path, ModelLists& lists) {
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = open_regular_file(path);
     if (!f) {
-        std::fprintf(stderr, "Error reading file: %s\n", path);
+        std::fprintf(stderr, "Error reading file: %s\n", printable(path).text);
         return 0;
     }
     PathParts parts = split_path(path);
@@ -251,10 +301,11 @@ int read_obj_file(const char* path, ModelLists& lists) {
         r.words = lines.words();
         const char* word = split_next(kModelDelimiters, r.words);
         if (!word || word[0] == '#') continue;
-        const ObjRecord* record = find_record(word);
+        const ObjRecord* record = find_word(kRecords, word);
         if (!record) {
             // The split has cut the line after the word.
-            std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", word, lines.number, lines.text);
+            std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", printable(word).text, lines.number,
+                        printable(lines.text).text);
             continue;
         }
         r.record = record->word;

@@ -18,10 +18,12 @@ struct TexCoord {
     float u = 0, v = 0;
 };
 
+// One f line, of any number of corners: corner_count entries in each array, which live
+// among the model's records.
 struct ObjFace {
-    int32_t vertex[kMaxCorners];
-    int32_t normal[kMaxCorners];
-    int32_t tex[kMaxCorners];
+    int32_t* vertex = nullptr;
+    int32_t* normal = nullptr;
+    int32_t* tex = nullptr;
     int32_t corner_count = 0;
     int32_t material = -1;
 };
@@ -109,7 +111,8 @@ PathParts split_path(const char* path);
 // for an index that names none of the count entries.
 int32_t convert_index(int32_t index, int32_t count);
 
-// Reads the remaining words of the line as index words "v", "v/t", "v/t/n" or "v//n";
+// Reads the remaining words of the line as index words "v", "v/t", "v/t/n" or "v//n"
+// (the records other than f, which take at most kMaxCorners);
 // their parts go to first, second and third (0 for a part the word does not give; a
 // null array takes no parts). Keeps the first kMaxCorners words; returns how many
 // there were.

@@ -18,23 +18,39 @@ public:
     // arena is released.
     template <typename T, typename... Values>
     T* make(Values... values) {
-        static_assert(std::is_trivially_destructible_v<T>, "records are released without destructors");
-        static_assert(alignof(T) <= alignof(std::max_align_t));
-        size_t pad = -reinterpret_cast<uintptr_t>(next) & (alignof(T) - 1);
-        if (pad + sizeof(T) > left) {
-            add_chunk(sizeof(T));
-            pad = 0;
-        }
-        void* p = next + pad;
-        next += pad + sizeof(T);
-        left -= pad + sizeof(T);
-        return new (p) T{values...};
+        check_record<T>();
+        return new (allocate(sizeof(T), alignof(T))) T{values...};
+    }
+
+    // n value-initialised Ts in a row, living as long as the records.
+    template <typename T>
+    T* make_array(size_t n) {
+        check_record<T>();
+        T* first = static_cast<T*>(allocate(sizeof(T) * n, alignof(T)));
+        for (size_t i = 0; i < n; ++i) new (first + i) T{};
+        return first;
     }
 
     // Frees every record made so far.
     void release();
 
 private:
+    template <typename T>
+    static void check_record() {
+        static_assert(std::is_trivially_destructible_v<T>, "records are released without destructors");
+        static_assert(alignof(T) <= alignof(std::max_align_t));
+    }
+    void* allocate(size_t size, size_t align) {
+        size_t pad = -reinterpret_cast<uintptr_t>(next) & (align - 1);
+        if (pad + size > left) {
+            add_chunk(size);
+            pad = 0;
+        }
+        void* p = next + pad;
+        next += pad + size;
+        left -= pad + size;
+        return p;
+    }
     void add_chunk(size_t least);
 
     std::vector<std::unique_ptr<std::byte[]>> chunks;

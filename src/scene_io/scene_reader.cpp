@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "core/printable.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "scene_io/scene_keywords.h"
@@ -57,7 +58,7 @@ int read_scene_file(Scene& s) {
             pending.name[0] = '\0';
             read_block(cursor, pending, s);
         } else {
-            debug_log(4, "Error in scene code at line %i: %s\n", cursor.piece_line, line);
+            debug_log(4, "Error in scene code at line %i: %s\n", cursor.piece_line, printable(line).text);
             return 0;
         }
     }

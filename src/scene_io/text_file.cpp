@@ -1,10 +1,15 @@
 #include "scene_io/text_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
 #include "core/debug_log.h"
+#include "core/printable.h"
 
 TextReader::TextReader(std::FILE* f) : file(f), block(kBlock) {}
 
@@ -78,23 +83,41 @@ size_t read_text_line(TextReader& reader, char* buf, size_t size, bool& cut) {
     return n;
 }
 
+std::FILE* open_regular_file(const char* path) {
+    // Without blocking, so that a FIFO without a writer is seen for what it is.
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    std::FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
+    if (!f) close(fd);
+    return f;
+}
+
 int load_text_file(const char* path, std::vector<char>& text) {
-    std::FILE* f = std::fopen(path, "r");
+    std::FILE* f = open_regular_file(path);
     if (!f) {
-        debug_log(5, "Error reading file: %s\n", path);
+        debug_log(5, "Error reading file: %s\n", printable(path).text);
         return 0;
     }
+    struct stat st;
+    const bool too_large = fstat(fileno(f), &st) == 0 && static_cast<uint64_t>(st.st_size) > kMaxSceneText;
     text.clear();
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        long size = std::ftell(f);
-        if (size > 0) text.reserve(static_cast<size_t>(size) + 1);
-        std::rewind(f);
-    }
+    if (!too_large && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size) + 1);
     TextReader reader(f);
-    for (size_t n; (n = reader.fill(TextReader::kBlock / 2)) > 0; reader.take(n))
+    // A file that grows while it is read stops at the bound too.
+    size_t n = 0;
+    while (!too_large && text.size() <= kMaxSceneText && (n = reader.fill(TextReader::kBlock / 2)) > 0) {
         text.insert(text.end(), reader.data(), reader.data() + n);
-    text.push_back('\0');
+        reader.take(n);
+    }
     std::fclose(f);
+    if (too_large || text.size() > kMaxSceneText) {
+        debug_log(5, "Error reading file: %s: more than %zu MiB of scene text\n", printable(path).text,
+                  kMaxSceneText >> 20);
+        text.clear();
+        return 0;
+    }
+    text.push_back('\0');
     return 1;
 }
 

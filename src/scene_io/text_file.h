@@ -35,8 +35,17 @@ private:
 // as the next line); a line that fills the buffer exactly and then ends is not cut.
 size_t read_text_line(TextReader& reader, char* buf, size_t size, bool& cut);
 
+// Opens path for reading when it names a regular file (links followed); null for
+// anything else. A directory, FIFO or device is never read: it would fail, block or
+// never end.
+std::FILE* open_regular_file(const char* path);
+
+// Scene text beyond this is refused before it is read.
+inline constexpr size_t kMaxSceneText = size_t{256} << 20;
+
 // Reads the whole file into text, followed by a terminating zero. Logs
-// "Error reading file: %s\n" at level 5 and returns 0 when it cannot be opened.
+// "Error reading file: %s\n" at level 5 and returns 0 when it cannot be opened or holds
+// more than kMaxSceneText characters.
 int load_text_file(const char* path, std::vector<char>& text);
 
 // A position in a text being cut into pieces, and the line number there. NUL bytes in

@@ -12,9 +12,9 @@
 #include "geometry/stack_bvh.h"
 #include "shading/trace.h"
 
-namespace {
+int max_shadow_samples = 200;
 
-constexpr int kMaxShadowSamples = 200;
+namespace {
 
 const PrimitiveBase& light_at(int i) {
     assert(i >= 0 && i < kMaxLights && scene.lights[i]);
@@ -64,8 +64,8 @@ void sample_light(const ShadeRecord& rec, int check_every, float& v, int& n, Sam
     int count = 0;
     float previous = 1.0f;
     int next_check = check_every;
-    for (int k = 1; k <= kMaxShadowSamples;) {
-        const int size = std::min({kShadowPacket, next_check - k + 1, kMaxShadowSamples - k + 1});
+    for (int k = 1; k <= max_shadow_samples;) {
+        const int size = std::min({kShadowPacket, next_check - k + 1, max_shadow_samples - k + 1});
         Vec3 points[kShadowPacket];
         for (int i = 0; i < size; ++i) points[i] = sample();
         count += count_reaching(rec.hit_point, points, size);
@@ -78,7 +78,7 @@ void sample_light(const ShadeRecord& rec, int check_every, float& v, int& n, Sam
             previous = v;
         }
     }
-    v = static_cast<float>(count) / kMaxShadowSamples;
+    v = static_cast<float>(count) / static_cast<float>(max_shadow_samples);
 }
 
 // Samples points in the cube of half-side radius around the light; stops once the lit

@@ -21,6 +21,10 @@ void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum);
 // Adds light i's specular highlight to sum (normalises rec.normal and rec.dir in place).
 void specular_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum);
 
+// Shadow rays a sphere or disc light casts at most per lit point: 200. Programs that
+// trace scenes by the thousand (the fuzz targets) lower it.
+extern int max_shadow_samples;
+
 // The shadow test of light rec.light_index, by its kind: sets the factor v (the caller
 // starts it at 1) and, for the sampled area lights, the number n of shadow rays cast.
 // Kinds without a test leave both alone.

@@ -9,9 +9,9 @@
 #include "shading/lighting.h"
 #include "shading/trace.h"
 
-namespace {
+int max_gloss_samples = 200;
 
-constexpr int kMaxGlossSamples = 200;
+namespace {
 
 Vec3 mirror(Vec3 d, Vec3 n) { return d - n * (2 * dot(d, n)); }
 
@@ -78,7 +78,7 @@ void glossy(ShadeRecord& rec, Color& out) {
     // the loop once and not by its power.
     static thread_local bool below_gloss = false;
     const bool first = !below_gloss;
-    const int samples = first ? kMaxGlossSamples : 1;
+    const int samples = first ? max_gloss_samples : 1;
     below_gloss = true;
 
     Color sum;

@@ -10,9 +10,11 @@
 void general(ShadeRecord& rec, Color& out);
 // Traces the mirror ray and adds what it meets.
 void reflection(ShadeRecord& rec, Color& out);
-// Averages what up to 200 mirror rays jittered by prim.glossy meet; below a first
-// glossy bounce of the same path, one ray.
+// Averages what up to max_gloss_samples mirror rays jittered by prim.glossy meet; below
+// a first glossy bounce of the same path, one ray.
 void glossy(ShadeRecord& rec, Color& out);
+// 200; programs that trace scenes by the thousand (the fuzz targets) lower it.
+extern int max_gloss_samples;
 // Replaces out with what the refracted ray meets, or the mirror ray under total
 // internal reflection.
 void refraction(ShadeRecord& rec, Color& out);

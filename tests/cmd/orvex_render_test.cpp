@@ -1,6 +1,7 @@
 // orvex-render run as a process: exit statuses, options, reproducibility, shipped scenes.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,6 +89,7 @@ TEST_F(OrvexRender, ExitStatuses) {
         {path("missing.orx"), 2},
         {path("missing.obj"), 2},
         {path("missing.scene"), 2},
+        {"'" + dir.string() + "'", 2},
         {small + "-o " + path("no_such_dir/x.bmp") + " " + kShowcase, 3},
     };
     for (const Case& c : cases) {
@@ -101,6 +103,28 @@ TEST_F(OrvexRender, ExitStatuses) {
     EXPECT_NE(render(path("missing.orx")).out.find("Error reading file: "), std::string::npos);
     EXPECT_NE(render(small + "-o " + path("no_such_dir/x.bmp") + " " + kShowcase).out.find("Error opening file "),
               std::string::npos);
+}
+
+TEST_F(OrvexRender, PathsThatAreNoSceneFileExitTwoWithTheirMessage) {
+    fs::create_directory(dir / "adir.orx");
+    fs::create_directory(dir / "adir.obj");
+    ASSERT_EQ(mkfifo((dir / "pipe.orx").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.orx");
+    std::ofstream(dir / "notes.txt") << "obj_start\nobj_type sphere\nradius 1\nobj_end\n";
+    struct Case {
+        const char* name;
+        const char* message;
+    } cases[] = {
+        {"adir.orx", "Error reading file: "}, {"adir.obj", "Error reading file: "},
+        {"pipe.orx", "Error reading file: "}, {"zero.orx", "Error reading file: "},
+        {"notes.txt", "unknown scene type: "},
+    };
+    for (const Case& c : cases) {
+        Result r = render(path(c.name));
+        EXPECT_EQ(r.status, 2) << c.name << "\n" << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(c.message + (dir / c.name).string() + "\n"), std::string::npos)
+            << c.name << "\n" << r.out << r.err;
+    }
 }
 
 TEST_F(OrvexRender, CommandsRunInOrderAndTheEngineSwitches) {

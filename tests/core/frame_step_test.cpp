@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
+#include "core/clock.h"
 #include "core/frame_step.h"
 #include "core/scene.h"
 #include "engines/render_engine.h"
@@ -11,6 +17,25 @@
 #include "support/scene_fixture.h"
 
 namespace {
+
+// The process's age from the kernel's own record: its start in clock ticks since boot.
+double process_age_ms() {
+    std::ifstream in("/proc/self/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));  // after the command name
+    std::string field;
+    for (int i = 3; i <= 22; ++i) fields >> field;  // field 22 is the start time
+    timespec now;
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return (now.tv_sec + now.tv_nsec * 1e-9 - std::stod(field) / sysconf(_SC_CLK_TCK)) * 1000;
+}
+
+TEST(FrameClock, CountsFromProgramStartNotFromBoot) {
+    const int32_t ms = clock_ms_now();
+    EXPECT_GE(ms, 0);
+    // Two clock ticks of slack for the start time's resolution.
+    EXPECT_LE(ms, process_age_ms() + 2000.0 / sysconf(_SC_CLK_TCK));
+}
 
 TEST(ReportFps, AveragesTheLastFiveFramesAndPrintsNoInfiniteRate) {
     const struct {

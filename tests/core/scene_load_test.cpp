@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,7 +10,12 @@
 #include "core/camera.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
+#include "engines/render_engine.h"
+#include "geometry/primitive.h"
 #include "geometry/stack_bvh.h"
+#include "scene_io/text_file.h"
+#include "shading/shade_record.h"
+#include "shading/shader_registry.h"
 #include "support/log_capture.h"
 #include "support/scene_fixture.h"
 
@@ -71,26 +77,107 @@ TEST_F(SceneLoad, ReadsBlocksAndTakesTheCameraSettings) {
     EXPECT_FLOAT_EQ(scene.accelerator->bounds_max.x, 5.0f);
 }
 
-TEST_F(SceneLoad, UnknownExtensionGetsDefaultCameraAndLight) {
-    debug_level = 3;
-    EXPECT_TRUE(load_scene(write("scene.OBJ", "v 0 0 0\n").c_str()));
-    EXPECT_TRUE(scene.primitives.empty());
-    ASSERT_NE(scene.lights[0], nullptr);
-    EXPECT_FALSE(scene.camera->pos == scene.camera->lookat);
-    EXPECT_EQ(debug_level, 4);
+TEST_F(SceneLoad, ReaderChosenByTypeInAnyLetterCase) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool read;
+        size_t primitives;
+    } cases[] = {
+        {"T.ORX", kTwoSpheres, true, 2},
+        {"MODEL.OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true, 1},
+        {"Mixed.Obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", true, 1},
+        {"notes.txt", kTwoSpheres, false, 0},
+        {"no_type", kTwoSpheres, false, 0},
+    };
+    for (const Case& c : cases) {
+        reset_scene();
+        std::string path = write(c.name, c.text);
+        LogCapture capture;
+        debug_level = 3;
+        EXPECT_EQ(load_scene(path.c_str()), c.read) << c.name;
+        EXPECT_EQ(scene.primitives.size(), c.primitives) << c.name;
+        bool reported = capture.status().find("unknown scene type: " + path + "\n") != std::string::npos;
+        EXPECT_EQ(reported, !c.read) << c.name << ": " << capture.status();
+        // A scene without camera still gets the default one.
+        EXPECT_FALSE(scene.camera->pos == scene.camera->lookat) << c.name;
+    }
 }
 
-TEST_F(SceneLoad, SecondLoadKeepsEarlierPrimitivesAndReleasesLights) {
-    std::string path = write("two.orx", kTwoSpheres);
-    load_scene(path.c_str());
-    PrimitiveBase* first_light = scene.lights[0];
-    load_scene(path.c_str());
-    EXPECT_EQ(scene.primitives.size(), 4u);
-    EXPECT_EQ(scene.primitives[3]->objnum, 3);
-    EXPECT_EQ(scene.light_count, 1);
-    EXPECT_NE(scene.lights[0], nullptr);
-    EXPECT_EQ(scene.lights[1], nullptr);
-    (void)first_light;  // released; only its slot is reused
+TEST_F(SceneLoad, PathsThatAreNoRegularFileAreReportedAndNeverRead) {
+    fs::create_directory(dir / "adir.orx");
+    fs::create_directory(dir / "adir.obj");
+    ASSERT_EQ(mkfifo((dir / "pipe.orx").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.obj").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.orx");
+    fs::create_symlink("/dev/zero", dir / "zero.obj");
+    for (const char* name : {"adir.orx", "adir.obj", "pipe.orx", "pipe.obj", "zero.orx", "zero.obj"}) {
+        const std::string path = (dir / name).string();
+        const bool obj = path.ends_with(".obj");
+        for (bool console : {false, true}) {
+            reset_scene();
+            LogCapture capture;
+            debug_level = 3;
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(console ? reload_scene(path.c_str()) : load_scene(path.c_str())) << name;
+            const std::string err = testing::internal::GetCapturedStderr();
+            // Each reader's own message, where that reader puts it; the console's load
+            // says it as a console line.
+            const std::string message = "Error reading file: " + path + "\n";
+            const std::string& said = console ? capture.log() : obj ? err : capture.status();
+            EXPECT_EQ(said, message) << name << (console ? " (load)" : "");
+            EXPECT_TRUE(scene.primitives.empty()) << name;
+        }
+    }
+}
+
+TEST_F(SceneLoad, SceneTextOverTheBoundIsRefusedBeforeItIsRead) {
+    const std::string path = write("huge.orx", "");
+    // Sparse: no disk or memory is spent on it unless it is read.
+    fs::resize_file(path, kMaxSceneText + 1);
+    LogCapture capture;
+    debug_level = 3;
+    EXPECT_FALSE(load_scene(path.c_str()));
+    EXPECT_EQ(capture.status(), "Error reading file: " + path + ": more than 256 MiB of scene text\n");
+    fs::resize_file(path, 0);
+    std::ofstream(path) << kTwoSpheres;
+    EXPECT_TRUE(load_scene(path.c_str()));
+}
+
+TEST_F(SceneLoad, UsersLoadReplacesTheSceneAndParseLoadAdds) {
+    const std::string two = write("two.orx", kTwoSpheres);
+    const std::string one = write("one.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    // A file that adds the OBJ model to its own spheres.
+    const std::string both = write("both.orx", "obj_start\nobj_type sphere\nradius 1\nparse load " + one +
+                                                   "\nobj_end\nobj_start\npos 3 0 0\nobj_end\n");
+    struct Step {
+        bool console;  // the `load` command, else the start-up load
+        std::string path;
+        size_t primitives;
+    } steps[] = {{false, two, 2}, {true, one, 1}, {true, two, 2}, {false, both, 3}, {true, both, 3}};
+    for (const Step& step : steps) {
+        step.console ? reload_scene(step.path.c_str()) : load_scene(step.path.c_str());
+        ASSERT_EQ(scene.primitives.size(), step.primitives) << step.path;
+        for (size_t i = 0; i < scene.primitives.size(); ++i) EXPECT_EQ(scene.primitives[i]->objnum, int(i));
+        // Only the new objects are traced; ASan reports any use of a released one.
+        ASSERT_TRUE(current_engine);
+        current_engine->render(scene);
+        for (const ShadeRecord& rec : scene.pixel_records) {
+            if (!rec.prim) continue;
+            EXPECT_LT(rec.prim->objnum, int(scene.primitives.size()));
+        }
+    }
+    // The parse line runs inside the first block, before its sphere is made.
+    EXPECT_EQ(scene.primitives[0]->type, kTriangle);
+}
+
+TEST_F(SceneLoad, ANewSceneStartsUnderTheDefaultSkyUnlessItChoosesOne) {
+    const std::string plain = write("plain.orx", kTwoSpheres);
+    const std::string sky = write("sky.orx", std::string(kTwoSpheres) + "obj_start\nparse set_background mountains\nobj_end\n");
+    ASSERT_TRUE(load_scene(sky.c_str()));
+    EXPECT_EQ(scene.background->shader, shader_lookup("mountains"));
+    ASSERT_TRUE(reload_scene(plain.c_str()));
+    EXPECT_EQ(scene.background->shader, shader_lookup("back_black"));
 }
 
 TEST_F(SceneLoad, ReloadOfAMissingFileKeepsTheScene) {

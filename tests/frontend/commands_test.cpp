@@ -267,7 +267,7 @@ TEST_F(Commands, LoadOnlyAtTheStartOfTheLine) {
     EXPECT_EQ(scene.width, 32);
     run("load " + path);
     EXPECT_STREQ(scene.name, path.c_str());
-    EXPECT_EQ(scene.primitives.size(), 2u);
+    EXPECT_EQ(scene.primitives.size(), 1u);
     EXPECT_EQ(scene.width, 40);
 }
 

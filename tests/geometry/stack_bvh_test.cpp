@@ -314,25 +314,29 @@ TEST(GeometryBVH, AsAPrimitiveItIsTheSceneBox) {
 
 // Triangles that all span the unit cube: every split costs the same, so each node splits
 // one triangle off and the tree is a chain far deeper than 64.
-TEST(GeometryBVH, DeepChainIsSearchedCompletely) {
+// Records with equal boxes (duplicate faces) cost the same at every split: the split
+// nearest the middle halves them, so the tree is balanced, not a chain, whether the
+// passes run in one piece or in parallel chunks (large counts).
+TEST(GeometryBVH, EqualBoxesHalveAndAreSearchedCompletely) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<float> u(0, 1);
-    ObjectList objects;
-    const int n = 150;
-    for (int i = 0; i < n; ++i) objects.add(triangle({0, 0, 0}, {1, 1, 1}, {u(rng), u(rng), u(rng)}));
-    StackBVH bvh;
-    bvh.build(objects.list);
-    EXPECT_EQ(bvh.node_count(), 2 * n - 1);
-    EXPECT_EQ(tree_depth(bvh), n - 1);
-
-    // Rays aimed into the cube from all sides, so that both children lead on every axis.
-    int hits = 0;
-    for (int i = 0; i < 500; ++i) {
-        const Vec3 origin = random_point(rng, 3);
-        const Ray ray = make_ray(origin, Vec3{u(rng), u(rng), u(rng)} - origin);
-        hits += expect_agreement(bvh, objects.list, ray) != nullptr;
+    for (int n : {2, 3, 150, 10000}) {
+        SCOPED_TRACE(n);
+        ObjectList objects;
+        // Every box is the unit cube; the centres differ.
+        for (int i = 0; i < n; ++i) objects.add(triangle({0, 0, 0}, {1, 1, 1}, {u(rng), u(rng), u(rng)}));
+        StackBVH bvh;
+        bvh.build(objects.list);
+        EXPECT_EQ(bvh.node_count(), 2 * n - 1);
+        EXPECT_EQ(tree_depth(bvh), static_cast<int>(std::ceil(std::log2(n))));
+        int hits = 0;
+        for (int i = 0; i < 300; ++i) {
+            const Vec3 origin = random_point(rng, 3);
+            const Ray ray = make_ray(origin, Vec3{u(rng), u(rng), u(rng)} - origin);
+            hits += expect_agreement(bvh, objects.list, ray) != nullptr;
+        }
+        EXPECT_GT(hits, 50);
     }
-    EXPECT_GT(hits, 100);
 }
 
 // Concentric spheres: every centre is the same, so the sort keys are all equal.
@@ -370,7 +374,9 @@ TEST(GeometryBVH, NaNCoordinatesDoNotBreakTheBuild) {
 }
 
 // The tree as the surface area heuristic defines it, built the plain way: every node
-// sorts its records along each axis (equal centres in list order) and sweeps them.
+// sorts its records along each axis (equal centres in list order) and sweeps them;
+// among equal costs the split nearest the middle of the node's records wins, then the
+// earlier axis and position.
 struct ReferenceTree {
     struct Record {
         uint32_t index;
@@ -425,7 +431,9 @@ struct ReferenceTree {
             for (uint32_t i = start; i + 1 < end; ++i) {
                 const float cost = (static_cast<float>(i - start + 1) * left[i - start] +
                                     static_cast<float>(end - 1 - i) * right[i - start]) * inv;
-                if (cost < best) {
+                // Equal costs: the split nearest the middle, then the first.
+                const auto off_middle = [&](uint32_t p) { return std::abs(2 * int64_t(p + 1) - start - end); };
+                if (cost < best || (a >= 0 && cost == best && off_middle(i) < off_middle(k))) {
                     best = cost;
                     k = i;
                     a = axis;
@@ -492,6 +500,8 @@ TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
         SCOPED_TRACE(count);
         ObjectList objects;
         add_grid_scene(objects, count, static_cast<uint32_t>(count));
+        // Duplicates of some objects, so that equal costs are common too.
+        for (int i = 0; i < count / 2; ++i) objects.add(triangle({0, 0, 0}, {1, 2, 0}, {2, 0, 1}));
         const ReferenceTree expected(objects.list);
         StackBVH alone, together;
         omp_set_num_threads(1);

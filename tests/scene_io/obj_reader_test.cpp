@@ -85,14 +85,37 @@ TEST_F(ObjReader, IndicesThatNameNothingBecomeMinusOneAndAreReported) {
     }
 }
 
-TEST_F(ObjReader, FacesOfMoreThanEightCornersKeepEight) {
-    std::string text;
-    for (int i = 0; i < 9; ++i) text += "v " + std::to_string(i) + " 0 0\n";
-    ASSERT_EQ(load(text + "f 1 2 3 4 5 6 7 8 9\n"), 1);
-    ASSERT_EQ(model.faces.size(), 1u);
-    EXPECT_EQ(model.faces[0]->corner_count, 8);
-    EXPECT_EQ(first(model.faces[0]->vertex, 8), (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_TRUE(err_has(path + ":10: f takes at most 8 index words; the 1 after them are dropped\n")) << err;
+// Faces of any number of corners are read whole, also from lines far longer than the
+// line buffer, whose words are cut between pieces wherever the cuts fall.
+TEST_F(ObjReader, FacesOfAnyNumberOfCornersAreReadWhole) {
+    for (int corners : {9, 66, 300}) {
+        for (bool full_form : {false, true}) {
+            for (int pad = 1; pad <= 4; ++pad) {
+                std::string text;
+                for (int i = 0; i < corners; ++i) text += "v " + std::to_string(i) + " 0 0\nvt 0 0\nvn 0 0 1\n";
+                text += "f" + std::string(pad, ' ');
+                for (int i = 1; i <= corners; ++i) {
+                    const std::string n = std::to_string(i);
+                    text += (full_form ? n + "/" + n + "/" + n : n) + " ";
+                }
+                text += "\nbogus\n";
+                SCOPED_TRACE(std::to_string(corners) + (full_form ? " v/t/n" : " v") + " pad " + std::to_string(pad));
+                ASSERT_EQ(load(text), 1);
+                ASSERT_EQ(model.faces.size(), 1u);
+                const ObjFace& f = *model.faces[0];
+                ASSERT_EQ(f.corner_count, corners);
+                for (int i = 0; i < corners; ++i) {
+                    ASSERT_EQ(f.vertex[i], i);
+                    ASSERT_EQ(f.tex[i], full_form ? i : -1);
+                    ASSERT_EQ(f.normal[i], full_form ? i : -1);
+                }
+                EXPECT_EQ(err, "");
+                // The face is one line, however many pieces it arrived in.
+                EXPECT_EQ(out, "Unknown command 'bogus' in scene code at line " + std::to_string(3 * corners + 2) +
+                                   ": \"bogus\".\n");
+            }
+        }
+    }
 }
 
 TEST_F(ObjReader, OwnRecords) {
