@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/bounds3.h"
 #include "geometry/leaf_record.h"
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh_storage.h"
 
 // 32 bytes: the two children of an inner node sit side by side, so one index serves both.
 struct alignas(16) BVHNode {
-    Vec3 bounds_min{kEmptyBoxLimit, kEmptyBoxLimit, kEmptyBoxLimit};
-    Vec3 bounds_max{-kEmptyBoxLimit, -kEmptyBoxLimit, -kEmptyBoxLimit};
+    Bounds3 box;  // read by the traversal as six floats, lo then hi
     // Leaf: index of its record in the accelerator's leaf records, which names its
     // primitive. Inner node: index of the left child; the right child follows it.
     uint32_t ptr = 0;
