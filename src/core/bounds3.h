@@ -33,4 +33,4 @@ inline float surface_area(const Bounds3& box) {
 }
 
 // Length of the diagonal from lo to hi.
-inline float diagonal(const Bounds3& box) { return length(box.hi - box.lo); }
+inline float diagonal_length(const Bounds3& box) { return length(box.hi - box.lo); }

@@ -15,5 +15,5 @@ void scene_bounds(const Scene& s, Vec3& lo, Vec3& hi) {
 }
 
 float scene_diagonal(const Scene& s) {
-    return is_empty(s.bounds) ? length(kUnitHi - kUnitLo) : diagonal(s.bounds);
+    return is_empty(s.bounds) ? length(kUnitHi - kUnitLo) : diagonal_length(s.bounds);
 }

@@ -61,13 +61,17 @@ public:
     int max_depth() const { return deepest.load(); }
 
 private:
+    // The records: each axis's order, and the union of a range.
     void sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare);
     Bounds3 range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const;
-    void build_subtree(Subtree task);
+    // The heuristic: the best split over the three orders.
     SweepBest sweep(int axis, const BuildRecord* ord, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
                     float inv, Bounds3 before, Bounds3 after);
     Split choose_split(const Subtree& t);
+    // The split: the records into the children's ranges.
     void split_records(const Subtree& t, Split split, Bounds3& left_box, Bounds3& right_box);
+    // Node creation: a subtree's nodes, depth first.
+    void build_subtree(Subtree task);
 
     const BuildRecord* records(int axis, uint8_t buffers) const { return order[axis][buffers >> axis & 1].data(); }
     Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
