@@ -10,7 +10,7 @@
 #include "geometry/traversal_stack.h"
 
 // The box test reads a node's two corners as six floats.
-static_assert(offsetof(BVHNode, box) == 0 && offsetof(Bounds3, lo) == 0 && offsetof(Bounds3, hi) == 3 * sizeof(float));
+static_assert(offsetof(BVHNode, bounds_min) == 0 && offsetof(BVHNode, bounds_max) == 3 * sizeof(float));
 
 namespace {
 

@@ -11,12 +11,15 @@
 
 // 32 bytes: the two children of an inner node sit side by side, so one index serves both.
 struct alignas(16) BVHNode {
-    Bounds3 box;  // read by the traversal as six floats, lo then hi
+    Vec3 bounds_min{kEmptyBoxLimit, kEmptyBoxLimit, kEmptyBoxLimit};
+    Vec3 bounds_max{-kEmptyBoxLimit, -kEmptyBoxLimit, -kEmptyBoxLimit};
     // Leaf: index of its record in the accelerator's leaf records, which names its
     // primitive. Inner node: index of the left child; the right child follows it.
     uint32_t ptr = 0;
     bool is_leaf = false;
     int8_t axis = 0;
+
+    Bounds3 box() const { return {bounds_min, bounds_max}; }
 };
 static_assert(sizeof(BVHNode) == 32);
 

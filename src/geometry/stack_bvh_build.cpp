@@ -307,7 +307,7 @@ void SahBuilder::build_subtree(Subtree task) {
         if (task.end - task.start == 1) {
             // Leaves take their records in the order of the record ranges.
             leaves[task.start] = make_leaf_record(prims[prim_index[records(0, task.buffers)[task.start].id]]);
-            nodes[task.node] = {task.box, task.start, true, 0};
+            nodes[task.node] = {task.box.lo, task.box.hi, task.start, true, 0};
             if (waiting.empty()) break;
             task = waiting.back();
             waiting.pop_back();
@@ -318,7 +318,7 @@ void SahBuilder::build_subtree(Subtree task) {
         Bounds3 left_box, right_box;
         split_records(task, split, left_box, right_box);
         const uint32_t left = task.first_child;
-        nodes[task.node] = {task.box, left, false, static_cast<int8_t>(split.axis)};
+        nodes[task.node] = {task.box.lo, task.box.hi, left, false, static_cast<int8_t>(split.axis)};
 
         const uint32_t mid = split.last_left + 1;
         const uint8_t buffers = task.buffers ^ (7 & ~(1 << split.axis));
@@ -382,7 +382,7 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     max_depth = builder.max_depth();
 
     // The scene bounds are the root's box; the infinite kinds do not widen them.
-    const Bounds3 root = n > 0 ? nodes[0].box : Bounds3{};
+    const Bounds3 root = n > 0 ? nodes[0].box() : Bounds3{};
     bounds_min = root.lo;
     bounds_max = root.hi;
     debug_log(3, "Created %i BVH nodes in %ims.\n", node_total, clock_ms_now() - started);

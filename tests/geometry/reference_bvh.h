@@ -41,7 +41,8 @@ struct ReferenceTree {
     void build_node(uint32_t node, uint32_t start, uint32_t end) {
         Vec3 lo{1e37f, 1e37f, 1e37f}, hi{-1e37f, -1e37f, -1e37f};
         for (uint32_t i = start; i < end; ++i) grow(lo, hi, records[i]);
-        nodes[node].box = {lo, hi};
+        nodes[node].bounds_min = lo;
+        nodes[node].bounds_max = hi;
         if (end - start == 1) {
             nodes[node].is_leaf = true;
             nodes[node].ptr = records[start].index;

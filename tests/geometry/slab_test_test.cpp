@@ -29,8 +29,8 @@ int pair_test_for(const Ray& ray, const float* boxes, float t_limit, float t_ent
 
 BVHNode node_of(Vec3 lo, Vec3 hi) {
     BVHNode n;
-    n.box.lo = lo;
-    n.box.hi = hi;
+    n.bounds_min = lo;
+    n.bounds_max = hi;
     return n;
 }
 

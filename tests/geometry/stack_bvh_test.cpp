@@ -402,8 +402,8 @@ void expect_same_tree(const StackBVH& bvh, const ReferenceTree& expected, const 
             ASSERT_EQ(got.ptr, want.ptr);
         }
         ASSERT_EQ(got.axis, want.axis);
-        ASSERT_EQ(got.box.lo, want.box.lo);
-        ASSERT_EQ(got.box.hi, want.box.hi);
+        ASSERT_EQ(got.bounds_min, want.bounds_min);
+        ASSERT_EQ(got.bounds_max, want.bounds_max);
     }
 }
 
@@ -428,7 +428,8 @@ TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
         expect_same_tree(together, expected, objects.list);
         for (size_t i = 0; i < expected.nodes.size(); ++i) {
             const BVHNode &a = alone.root()[i], &b = together.root()[i];
-            ASSERT_EQ(std::memcmp(&a.box, &b.box, sizeof(Bounds3)), 0) << i;
+            ASSERT_EQ(std::memcmp(&a.bounds_min, &b.bounds_min, sizeof(Vec3)), 0) << i;
+            ASSERT_EQ(std::memcmp(&a.bounds_max, &b.bounds_max, sizeof(Vec3)), 0) << i;
         }
     }
 }
