@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/bounds3.h"
 #include "shading/shade_record.h"
 
 struct Camera;
@@ -41,6 +42,7 @@ struct Scene {
     Camera* camera = nullptr;
     PrimitiveBase* background = nullptr;
     StackBVH* accelerator = nullptr;
+    Bounds3 bounds;  // the accelerator's box as last built: empty without bounded objects
 };
 
 extern Scene scene;

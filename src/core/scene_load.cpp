@@ -153,6 +153,7 @@ void rebuild_accelerator() {
     delete scene.accelerator;
     scene.accelerator = new StackBVH();
     scene.accelerator->build(scene.primitives);
+    scene.bounds = {scene.accelerator->bounds_min, scene.accelerator->bounds_max};
 }
 
 void setup_scene() {

@@ -6,6 +6,4 @@ class Background : public PrimitiveBase {
 public:
     Background() : PrimitiveBase(kBackground) {}
     Vec3 normal_at(Vec3 p) const override { return p; }
-    // Always hit at 999 (an older interface that nothing calls).
-    bool hit_always(HitRecord& hit) const;
 };

@@ -97,10 +97,8 @@ bool walk_tree(const BVHNode* tree, const LeafRecord* leaves, int max_depth, con
 StackBVH::StackBVH() { std::printf("BVH node size: %i\n", static_cast<int>(sizeof(BVHNode))); }
 
 float StackBVH::diagonal() const {
-    if (bounds_max.x < bounds_min.x || bounds_max.y < bounds_min.y || bounds_max.z < bounds_min.z) {
-        return 0;  // empty scene: no size to step by
-    }
-    return length(bounds_max - bounds_min);
+    const Bounds3 box{bounds_min, bounds_max};
+    return is_empty(box) ? 0 : diagonal_length(box);  // empty scene: no size to step by
 }
 
 bool StackBVH::closest_hit(const Ray& ray, HitRecord& hit) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/bounds3.h"
 #include "geometry/leaf_record.h"
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh_storage.h"
@@ -17,6 +18,8 @@ struct alignas(16) BVHNode {
     uint32_t ptr = 0;
     bool is_leaf = false;
     int8_t axis = 0;
+
+    Bounds3 box() const { return {bounds_min, bounds_max}; }
 };
 static_assert(sizeof(BVHNode) == 32);
 

@@ -4,179 +4,36 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cassert>
 #include <cinttypes>
-#include <cmath>
 #include <cstdio>
-#include <numeric>
 #include <vector>
 
+#include "core/bounds3.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "geometry/parallel_chunks.h"
+#include "geometry/radix_sort.h"
+#include "geometry/sah_heuristic.h"
 #include "geometry/stack_bvh.h"
 
 namespace {
 
-struct Box {
-    Vec3 lo{kEmptyBoxLimit, kEmptyBoxLimit, kEmptyBoxLimit};
-    Vec3 hi{-kEmptyBoxLimit, -kEmptyBoxLimit, -kEmptyBoxLimit};
-};
-
-// Union corner by corner, so that an empty box changes nothing; NaN components are
-// left out by the comparisons. Only a -0 against a 0 depends on the order of growing,
-// and it changes no area's comparison.
-inline void grow(Box& box, const Box& other) {
-    box.lo = {std::min(box.lo.x, other.lo.x), std::min(box.lo.y, other.lo.y), std::min(box.lo.z, other.lo.z)};
-    box.hi = {std::max(box.hi.x, other.hi.x), std::max(box.hi.y, other.hi.y), std::max(box.hi.z, other.hi.z)};
-}
-
-// Infinite for an empty box: its corner distances overflow when multiplied.
-inline float surface_area(const Box& box) {
-    const Vec3 d = box.hi - box.lo;
-    return 2 * (d.x * d.y + d.x * d.z + d.y * d.z);
-}
-
-float component(Vec3 v, int axis) { return axis == 0 ? v.x : axis == 1 ? v.y : v.z; }
-
-// The centre's order as an unsigned key: NaN after every number, -0 equal to 0.
-uint32_t sort_key(float v) {
-    if (std::isnan(v)) return UINT32_MAX;
-    if (v == 0) v = 0;
-    const uint32_t bits = std::bit_cast<uint32_t>(v);
-    return (bits & 0x80000000u) ? ~bits : bits | 0x80000000u;
-}
+// Settings: subtrees at least this large on both sides of a split are built as tasks of
+// their own; trees of more than kChunk members build on all threads.
+constexpr uint32_t kSubtreeTaskSize = 4096;
 
 // A bounded primitive's box and its number among the tree's members.
 struct BuildRecord {
-    Box box;
+    Bounds3 box;
     uint32_t id;
 };
 
 // The union of records [from, to), grown in that order.
-Box union_of(const BuildRecord* ord, uint32_t from, uint32_t to) {
-    Box box;
+Bounds3 union_of(const BuildRecord* ord, uint32_t from, uint32_t to) {
+    Bounds3 box;
     for (uint32_t i = from; i < to; ++i) grow(box, ord[i].box);
     return box;
-}
-
-// With more than one thread, passes over large ranges go chunk by chunk in parallel
-// tasks. Each chunk's result is combined with the others in chunk order, so the outcome
-// is that of one pass over the whole range.
-constexpr uint32_t kChunk = 8192;
-// Subtrees at least this large on both sides of a split are built as tasks of their own.
-constexpr uint32_t kSubtreeTaskSize = 4096;
-
-// Records [start, end) cut into count chunks of size records (the last one shorter).
-struct Chunks {
-    uint32_t start, end, size, count;
-    uint32_t from(uint32_t c) const { return start + c * size; }
-    uint32_t to(uint32_t c) const { return std::min(end, start + (c + 1) * size); }
-};
-
-// One chunk when the build runs on one thread: it could not use more.
-Chunks cut_into_chunks(uint32_t start, uint32_t end, bool shared) {
-    const uint32_t size = shared ? kChunk : std::max(1u, end - start);
-    return {start, end, size, (end - start + size - 1) / size};
-}
-
-// Results per chunk (or per chunk and axis): on the stack for the one chunk of a small
-// node, on the heap only for the few large ones.
-template <typename T>
-class ChunkSlots {
-public:
-    ChunkSlots(uint32_t count, T value) : heap(count > kInline ? count : 0, value) {
-        if (count <= kInline) std::fill(local, local + count, value);
-    }
-    T& operator[](uint32_t i) { return heap.empty() ? local[i] : heap[i]; }
-
-private:
-    static constexpr uint32_t kInline = 2;
-    T local[kInline];
-    std::vector<T> heap;
-};
-
-// body(q) for q in [0, count): as parallel tasks, or straight here in order (small
-// nodes, the vast majority, pay no task overhead).
-template <typename Body>
-void run_tasks(uint32_t count, bool parallel, Body body) {
-    if (!parallel) {
-        for (uint32_t q = 0; q < count; ++q) body(q);
-        return;
-    }
-#pragma omp taskloop grainsize(1)
-    for (uint32_t q = 0; q < count; ++q) body(q);
-}
-
-// Keys (high half) with ids (low half), ordered by key and equal keys by id: a stable
-// radix sort of entries that arrive in id order, chunk by chunk. Returns where the
-// sorted entries are, entries or spare.
-uint64_t* sort_by_key(uint64_t* entries, uint64_t* spare, Chunks part) {
-    constexpr int kDigitBits = 8;  // 256 output streams stay within the first-level cache
-    constexpr uint32_t kBuckets = 1u << kDigitBits;
-    const uint32_t n = part.end, chunks = part.count;
-    std::vector<uint32_t> at(static_cast<size_t>(chunks) * kBuckets);  // [chunk][bucket]
-    for (int shift = 32; shift < 64; shift += kDigitBits) {
-        auto digit = [shift](uint64_t e) { return static_cast<uint32_t>(e >> shift) & (kBuckets - 1); };
-        run_tasks(chunks, chunks > 1, [&](uint32_t c) {
-            uint32_t* count = &at[static_cast<size_t>(c) * kBuckets];
-            std::fill(count, count + kBuckets, 0);
-            for (uint32_t i = part.from(c); i < part.to(c); ++i) ++count[digit(entries[i])];
-        });
-        // Where each chunk's entries of each digit go: digit by digit, chunk by chunk.
-        uint32_t total = 0;
-        bool one_digit = false;
-        for (uint32_t d = 0; d < kBuckets; ++d) {
-            const uint32_t first = total;
-            for (uint32_t c = 0; c < chunks; ++c) {
-                const uint32_t count = at[static_cast<size_t>(c) * kBuckets + d];
-                at[static_cast<size_t>(c) * kBuckets + d] = total;
-                total += count;
-            }
-            one_digit = one_digit || total - first == n;
-        }
-        // A digit that all entries share leaves the order as it is.
-        if (one_digit) continue;
-        run_tasks(chunks, chunks > 1, [&](uint32_t c) {
-            uint32_t* next = &at[static_cast<size_t>(c) * kBuckets];
-            for (uint32_t i = part.from(c); i < part.to(c); ++i) spare[next[digit(entries[i])]++] = entries[i];
-        });
-        std::swap(entries, spare);
-    }
-    return entries;
-}
-
-struct Split {
-    uint32_t last_left;  // position of the last record of the left child
-    int axis;
-};
-
-// The best split within a sweep: the lowest cost below 1e37; among equal costs the
-// position nearest the middle of the node's records, then the first.
-struct SweepBest {
-    float cost = kEmptyBoxLimit;
-    uint32_t last_left = 0;
-    bool found = false;
-};
-
-// Twice the distance of the split after position i from the middle of [start, end).
-inline uint64_t off_middle(uint32_t i, uint32_t start, uint32_t end) {
-    const int64_t d = 2 * (int64_t{i} + 1) - start - end;
-    return static_cast<uint64_t>(d < 0 ? -d : d);
-}
-
-// Whether a split of this cost after position i beats best. Equal costs go to the split
-// nearer the middle: records with equal boxes (duplicate faces) then halve instead of
-// peeling off one at a time, which would build a chain in quadratic time.
-inline bool beats(float cost, uint32_t i, const SweepBest& best, uint32_t start, uint32_t end) {
-    if (cost < best.cost) return true;
-    return best.found && cost == best.cost && off_middle(i, start, end) < off_middle(best.last_left, start, end);
-}
-
-// Takes a later chunk's (or axis's) best if it beats the one so far; the earlier wins a
-// full tie.
-void keep_better(SweepBest& best, const SweepBest& later, uint32_t start, uint32_t end) {
-    if (later.found && beats(later.cost, later.last_left, best, start, end)) best = later;
 }
 
 // A subtree still to build: its root node, already reserved, over records [start, end),
@@ -187,7 +44,7 @@ struct Subtree {
     uint32_t node, start, end, first_child;
     int depth;
     uint8_t buffers;  // bit a: which of the two arrays of axis a holds these records
-    Box box;
+    Bounds3 box;
 };
 
 // The records of the bounded primitives, sorted once along each axis. A node's records
@@ -204,13 +61,17 @@ public:
     int max_depth() const { return deepest.load(); }
 
 private:
-    void sort_axis(int axis, const Box* boxes, uint64_t* entries, uint64_t* spare);
-    Box range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const;
-    void build_subtree(Subtree task);
+    // The records: each axis's order, and the union of a range.
+    void sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare);
+    Bounds3 range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const;
+    // The heuristic: the best split over the three orders.
     SweepBest sweep(int axis, const BuildRecord* ord, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
-                    float inv, Box before, Box after);
+                    float inv, Bounds3 before, Bounds3 after);
     Split choose_split(const Subtree& t);
-    void split_records(const Subtree& t, Split split, Box& left_box, Box& right_box);
+    // The split: the records into the children's ranges.
+    void split_records(const Subtree& t, Split split, Bounds3& left_box, Bounds3& right_box);
+    // Node creation: a subtree's nodes, depth first.
+    void build_subtree(Subtree task);
 
     const BuildRecord* records(int axis, uint8_t buffers) const { return order[axis][buffers >> axis & 1].data(); }
     Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
@@ -230,7 +91,7 @@ SahBuilder::SahBuilder(const std::vector<PrimitiveBase*>& list, std::vector<uint
                        LeafRecord* out_leaves)
     : prims(list), prim_index(std::move(members)), nodes(out_nodes), leaves(out_leaves) {}
 
-void SahBuilder::sort_axis(int axis, const Box* boxes, uint64_t* entries, uint64_t* spare) {
+void SahBuilder::sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare) {
     const Chunks part = chunks(0, static_cast<uint32_t>(prim_index.size()));
     const uint64_t* sorted = sort_by_key(entries, spare, part);
     BuildRecord* ord = order[axis][0].data();
@@ -244,19 +105,19 @@ void SahBuilder::sort_axis(int axis, const Box* boxes, uint64_t* entries, uint64
 
 // union_of over chunks in parallel. (Tasks grow their own box and store it once:
 // neighbouring chunks' boxes share cache lines.)
-Box SahBuilder::range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const {
+Bounds3 SahBuilder::range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const {
     const Chunks part = chunks(start, end);
-    std::vector<Box> unions(part.count);
+    std::vector<Bounds3> unions(part.count);
     run_tasks(part.count, part.count > 1, [&](uint32_t c) { unions[c] = union_of(ord, part.from(c), part.to(c)); });
-    Box box;
-    for (const Box& u : unions) grow(box, u);
+    Bounds3 box;
+    for (const Bounds3& u : unions) grow(box, u);
     return box;
 }
 
 void SahBuilder::run() {
     const uint32_t m = static_cast<uint32_t>(prim_index.size());
     if (m == 0) return;
-    BlockArray<Box> boxes(m);
+    BlockArray<Bounds3> boxes(m);
     BlockArray<uint64_t> entries[3], spare[3];
     for (int axis = 0; axis < 3; ++axis) {
         entries[axis] = BlockArray<uint64_t>(m);
@@ -296,10 +157,10 @@ void SahBuilder::run() {
 // and after are the unions of the node's records in front of from and from to on. Fills
 // right_area over [from, to) and returns the best split at positions in [from, to).
 SweepBest SahBuilder::sweep(int axis, const BuildRecord* ord, uint32_t from, uint32_t to, uint32_t start,
-                            uint32_t end, float inv, Box before, Box after) {
+                            uint32_t end, float inv, Bounds3 before, Bounds3 after) {
     float* right = right_area[axis].data();
     // right[i]: the area of the records after position i; none follows the last.
-    Box acc = after;
+    Bounds3 acc = after;
     uint32_t i = to;
     if (to == end) grow(acc, ord[--i].box);
     while (i-- > from) {
@@ -307,7 +168,7 @@ SweepBest SahBuilder::sweep(int axis, const BuildRecord* ord, uint32_t from, uin
         grow(acc, ord[i].box);
     }
     SweepBest best;
-    Box left = before;
+    Bounds3 left = before;
     for (i = from; i < std::min(to, end - 1); ++i) {
         grow(left, ord[i].box);
         const float cost = (static_cast<float>(i - start + 1) * surface_area(left) +
@@ -327,7 +188,7 @@ Split SahBuilder::choose_split(const Subtree& t) {
             best[axis] = sweep(axis, records(axis, t.buffers), t.start, t.end, t.start, t.end, inv, {}, {});
     } else {
         // The unions of each chunk give every chunk what lies before and after it.
-        std::vector<Box> unions(3 * chunks), before(3 * chunks), after(3 * chunks);
+        std::vector<Bounds3> unions(3 * chunks), before(3 * chunks), after(3 * chunks);
         std::vector<SweepBest> found(3 * chunks);
         run_tasks(3 * chunks, true, [&](uint32_t q) {
             unions[q] = union_of(records(static_cast<int>(q / chunks), t.buffers), part.from(q % chunks),
@@ -369,12 +230,12 @@ Split SahBuilder::choose_split(const Subtree& t) {
 // Partitions the two other orders stably into the children's halves of their other
 // arrays. The children's boxes are grown in x order, as a pass over each child's own
 // records would grow them: from the cut itself when x was cut, else while x is partitioned.
-void SahBuilder::split_records(const Subtree& t, Split split, Box& left_box, Box& right_box) {
+void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box, Bounds3& right_box) {
     const uint32_t start = t.start, end = t.end, mid = split.last_left + 1;
     const Chunks part = chunks(start, end);
     const uint32_t chunks = part.count;
     const BuildRecord* cut = records(split.axis, t.buffers);
-    ChunkSlots<Box> left_part(chunks, {}), right_part(chunks, {});
+    ChunkSlots<Bounds3> left_part(chunks, {}), right_part(chunks, {});
 
     // One pass, not in parallel: ids are scattered, so tasks would write the same
     // cache lines of goes_left.
@@ -418,7 +279,7 @@ void SahBuilder::split_records(const Subtree& t, Split split, Box& left_box, Box
         const BuildRecord* from = records(axis, t.buffers);
         BuildRecord* to = order[axis][(t.buffers >> axis & 1) ^ 1].data();
         uint32_t l = left_at[q], r = right_at[q];
-        Box lefts, rights;
+        Bounds3 lefts, rights;
         for (uint32_t i = part.from(c); i < part.to(c); ++i) {
             const BuildRecord& rec = from[i];
             const bool left = goes_left[rec.id];
@@ -454,7 +315,7 @@ void SahBuilder::build_subtree(Subtree task) {
         }
         const Split split = choose_split(task);
         assert(split.last_left >= task.start && split.last_left + 1 < task.end);
-        Box left_box, right_box;
+        Bounds3 left_box, right_box;
         split_records(task, split, left_box, right_box);
         const uint32_t left = task.first_child;
         nodes[task.node] = {task.box.lo, task.box.hi, left, false, static_cast<int8_t>(split.axis)};
@@ -521,11 +382,8 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     max_depth = builder.max_depth();
 
     // The scene bounds are the root's box; the infinite kinds do not widen them.
-    bounds_min = {kEmptyBoxLimit, kEmptyBoxLimit, kEmptyBoxLimit};
-    bounds_max = {-kEmptyBoxLimit, -kEmptyBoxLimit, -kEmptyBoxLimit};
-    if (n > 0) {
-        bounds_min = nodes[0].bounds_min;
-        bounds_max = nodes[0].bounds_max;
-    }
+    const Bounds3 root = n > 0 ? nodes[0].box() : Bounds3{};
+    bounds_min = root.lo;
+    bounds_max = root.hi;
     debug_log(3, "Created %i BVH nodes in %ims.\n", node_total, clock_ms_now() - started);
 }

@@ -6,6 +6,7 @@
 #include "core/debug_log.h"
 #include "core/scene.h"
 #include "core/scene_bounds.h"
+#include "core/scene_load.h"
 #include "geometry/sphere.h"
 #include "support/scene_fixture.h"
 
@@ -116,6 +117,24 @@ TEST(SceneBounds, UnitBoxWhenNothingIsBounded) {
     EXPECT_EQ(lo, (Vec3{-1, -1, -1}));
     EXPECT_EQ(hi, (Vec3{1, 1, 1}));
     EXPECT_FLOAT_EQ(scene_diagonal(scene), std::sqrt(12.0f));
+}
+
+// The bounds are those of the latest build: a rebuild after the objects went drops the
+// box of the earlier ones.
+TEST(SceneBounds, FollowTheLatestBuild) {
+    sphere_scene(8, {3, 4, 5}, 1);
+    Vec3 lo, hi;
+    scene_bounds(scene, lo, hi);
+    EXPECT_EQ(lo, (Vec3{2, 3, 4}));
+    EXPECT_EQ(hi, (Vec3{4, 5, 6}));
+    EXPECT_FLOAT_EQ(scene_diagonal(scene), std::sqrt(12.0f));
+
+    for (PrimitiveBase* p : scene.primitives) delete p;
+    scene.primitives.clear();
+    rebuild_accelerator();
+    scene_bounds(scene, lo, hi);
+    EXPECT_EQ(lo, (Vec3{-1, -1, -1}));
+    EXPECT_EQ(hi, (Vec3{1, 1, 1}));
 }
 
 }  // namespace

@@ -47,12 +47,11 @@ TEST_F(GeometryLights, DefaultLightReplacesSlotZeroNearTheCamera) {
     }());
     StackBVH bvh;
     bvh.build(objects.list);
-    local.accelerator = &bvh;
+    local.bounds = {bvh.bounds_min, bvh.bounds_max};
     bool released = false;
     local.lights[0] = new TrackedLight(released);
 
     default_light(local);
-    local.accelerator = nullptr;
 
     EXPECT_TRUE(released);
     const PrimitiveBase* light = local.lights[0];

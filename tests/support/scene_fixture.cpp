@@ -23,6 +23,7 @@ void reset_scene() {
     scene.background = nullptr;
     delete scene.accelerator;
     scene.accelerator = nullptr;
+    scene.bounds = {};
     delete scene.camera;
     scene.camera = new Camera();
 
