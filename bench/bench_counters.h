@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "bench_scene.h"
 
@@ -36,21 +34,4 @@ inline int run_figures(int argc, char** argv, void (*register_figures)()) {
     benchmark::Shutdown();
     release_bench_scene();
     return 0;
-}
-
-// A ray figure of one mesh at one frame side and thread count.
-using RayFigure = void (*)(benchmark::State& state, const BenchMesh& mesh, int side, int threads);
-
-// Registers the primary and shadow figures of a mesh for every frame side and thread count,
-// under the same names in every program, so that run.sh can pair them.
-inline void register_ray_figures(const BenchMesh& mesh, const std::vector<int>& threads, RayFigure primary,
-                                 RayFigure shadow) {
-    for (int side : kBenchSides) {
-        const std::string res = std::to_string(side);
-        for (auto [figure, run] : {std::pair{"primary", primary}, std::pair{"shadow", shadow}})
-            for (int t : threads)
-                benchmark::RegisterBenchmark(figure_name(figure, {mesh.label, res}, t).c_str(), run, mesh, side, t)
-                    ->UseRealTime()
-                    ->Unit(benchmark::kMillisecond);
-    }
 }

@@ -14,6 +14,7 @@
 
 #include "bench_counters.h"
 #include "bench_scene.h"
+#include "ray_figures.h"
 #include "geometry/triangle.h"
 
 namespace {
@@ -130,7 +131,8 @@ RTCRay embree_ray(Vec3 origin, Vec3 unit_dir, float tnear, float tfar) {
     return r;
 }
 
-long trace_primary(RTCScene s, int side) {
+long trace_primary(int side) {
+    const RTCScene s = embree.traced;
     long hits = 0;
 #pragma omp parallel for schedule(dynamic, 1) reduction(+ : hits)
     for (int y = 0; y < side; ++y) {
@@ -149,21 +151,11 @@ long trace_primary(RTCScene s, int side) {
     return hits;
 }
 
-void primary_rays(State& state, const BenchMesh& mesh, int side, int threads) {
-    if (!use_mesh(state, mesh)) return;
-    set_frame(side);
-    omp_set_num_threads(threads);
-    long hits = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(hits = trace_primary(embree.traced, side));
-    const double rays = static_cast<double>(side) * side;
-    count_rate(state, "rays_per_s", rays);
-    state.counters["hit_frac"] = static_cast<double>(hits) / rays;
-}
-
 // The triangle test's own minimum distance in orvex; shadow rays start on the surface.
 constexpr float kShadowNear = 1e-9f;
 
-long trace_shadows(RTCScene s, const PrimaryHits& hits, int side, Vec3 light) {
+long trace_shadows(const PrimaryHits& hits, int side, Vec3 light) {
+    const RTCScene s = embree.traced;
     long occluded = 0;
 #pragma omp parallel for schedule(dynamic, 1) reduction(+ : occluded)
     for (int y = 0; y < side; ++y) {
@@ -181,18 +173,6 @@ long trace_shadows(RTCScene s, const PrimaryHits& hits, int side, Vec3 light) {
     return occluded;
 }
 
-void shadow_rays(State& state, const BenchMesh& mesh, int side, int threads) {
-    if (!use_mesh(state, mesh)) return;
-    set_frame(side);
-    const PrimaryHits hits = find_primary_hits(side);
-    const Vec3 light = shadow_light();
-    omp_set_num_threads(threads);
-    long occluded = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(occluded = trace_shadows(embree.traced, hits, side, light));
-    count_rate(state, "rays_per_s", static_cast<double>(hits.count));
-    state.counters["occluded_frac"] = hits.count ? static_cast<double>(occluded) / hits.count : 0;
-}
-
 void register_figures() {
     const std::vector<int> threads = bench_thread_counts();
     for (const BenchMesh& mesh : kBenchMeshes) {
@@ -203,7 +183,7 @@ void register_figures() {
                                              quality, t)
                     ->UseManualTime()
                     ->Unit(benchmark::kMillisecond);
-        register_ray_figures(mesh, threads, primary_rays, shadow_rays);
+        register_ray_figures<use_mesh, trace_primary, trace_shadows>(mesh, threads);
     }
 }
 
@@ -216,13 +196,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "embree_bench: cannot create an Embree device (error %i)\n", rtcGetDeviceError(nullptr));
         return 1;
     }
-    register_figures();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = run_figures(argc, argv, register_figures);
     release_embree_mesh();
     rtcReleaseDevice(embree.device);
-    release_bench_scene();
-    return 0;
+    return status;
 }

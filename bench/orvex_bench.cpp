@@ -13,6 +13,7 @@
 
 #include "bench_counters.h"
 #include "bench_scene.h"
+#include "ray_figures.h"
 #include "engines/normal_engine.h"
 #include "geometry/stack_bvh.h"
 #include "scene_io/obj_reader.h"
@@ -58,7 +59,8 @@ void build_duplicates(State& state, const BenchMesh& mesh, int threads) {
 }
 
 // Rows handed out one at a time, as the normal engine does.
-long trace_primary(const StackBVH& bvh, int side) {
+long trace_primary(int side) {
+    const StackBVH& bvh = *scene.accelerator;
     long hits = 0;
 #pragma omp parallel for schedule(dynamic, 1) reduction(+ : hits)
     for (int y = 0; y < side; ++y) {
@@ -69,17 +71,6 @@ long trace_primary(const StackBVH& bvh, int side) {
         }
     }
     return hits;
-}
-
-void primary_rays(State& state, const BenchMesh& mesh, int side, int threads) {
-    if (!use_mesh(state, mesh)) return;
-    set_frame(side);
-    omp_set_num_threads(threads);
-    long hits = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(hits = trace_primary(*scene.accelerator, side));
-    const double rays = static_cast<double>(side) * side;
-    count_rate(state, "rays_per_s", rays);
-    state.counters["hit_frac"] = static_cast<double>(hits) / rays;
 }
 
 long trace_shadows(const PrimaryHits& hits, int side, Vec3 light) {
@@ -94,18 +85,6 @@ long trace_shadows(const PrimaryHits& hits, int side, Vec3 light) {
         }
     }
     return occluded;
-}
-
-void shadow_rays(State& state, const BenchMesh& mesh, int side, int threads) {
-    if (!use_mesh(state, mesh)) return;
-    set_frame(side);
-    const PrimaryHits hits = find_primary_hits(side);
-    const Vec3 light = shadow_light();
-    omp_set_num_threads(threads);
-    long occluded = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(occluded = trace_shadows(hits, side, light));
-    count_rate(state, "rays_per_s", static_cast<double>(hits.count));
-    state.counters["occluded_frac"] = hits.count ? static_cast<double>(occluded) / hits.count : 0;
 }
 
 // The OBJ reader alone (load_model), without assembly or set-up.
@@ -157,7 +136,7 @@ void register_figures() {
             benchmark::RegisterBenchmark(figure_name("build", {mesh.label}, t).c_str(), build_tree, mesh, t)
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond);
-        register_ray_figures(mesh, threads, primary_rays, shadow_rays);
+        register_ray_figures<use_mesh, trace_primary, trace_shadows>(mesh, threads);
     }
     const BenchMesh& largest = kBenchMeshes[std::size(kBenchMeshes) - 1];
     for (int t : threads)

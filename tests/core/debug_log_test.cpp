@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/debug_log.h"
 #include "support/log_capture.h"
 
@@ -9,6 +11,8 @@ struct Routing {
     int level_setting;
     std::string want_log, want_status, want_stdout;
 };
+
+void PrintTo(const Routing& r, std::ostream* os) { *os << "debug level " << r.level_setting; }
 
 class DebugLogRouting : public ::testing::TestWithParam<Routing> {};
 
@@ -30,6 +34,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, DebugLogRouting,
                          ::testing::Values(Routing{2, "", "", "12345"},  // everything to stdout
                                            Routing{3, "34", "5", ""},
                                            Routing{5, "", "5", ""},
-                                           Routing{6, "", "", ""}));
+                                           Routing{6, "", "", ""}),
+                         [](const auto& info) { return "Level" + std::to_string(info.param.level_setting); });
 
 }  // namespace

@@ -11,10 +11,13 @@ namespace {
 bool is_normal() { return dynamic_cast<NormalEngine*>(current_engine.get()) != nullptr; }
 
 struct EngineWord {
+    const char* name;  // the case as ctest lists it
     const char* args;
     const char* echo;  // nullptr: nothing returned
     bool normal_after;
 };
+
+void PrintTo(const EngineWord& w, std::ostream* os) { *os << '"' << w.args << '"'; }
 
 class EngineCommand : public ::testing::TestWithParam<EngineWord> {};
 
@@ -31,14 +34,15 @@ TEST_P(EngineCommand, WordRules) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Words, EngineCommand,
-                         ::testing::Values(EngineWord{"", nullptr, true},          // no word: unchanged
-                                           EngineWord{"  ", nullptr, true},
-                                           EngineWord{"normal", "normal", true},
-                                           EngineWord{"\"normal\"", "normal", true},
-                                           EngineWord{"normal,and more", "normal", true},
-                                           EngineWord{"Normal", "Normal", false},  // case matters
-                                           EngineWord{"null", "null", false},
-                                           EngineWord{"bogus", "bogus", false}));
+                         ::testing::Values(EngineWord{"NoWord", "", nullptr, true},  // unchanged
+                                           EngineWord{"Blanks", "  ", nullptr, true},
+                                           EngineWord{"Normal", "normal", "normal", true},
+                                           EngineWord{"Quoted", "\"normal\"", "normal", true},
+                                           EngineWord{"CommaEnds", "normal,and more", "normal", true},
+                                           EngineWord{"CaseMatters", "Normal", "Normal", false},
+                                           EngineWord{"Null", "null", "null", false},
+                                           EngineWord{"Unknown", "bogus", "bogus", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineCommandHelp, ListsTheEnginesAndChangesNothing) {
     current_engine = std::make_unique<NormalEngine>();

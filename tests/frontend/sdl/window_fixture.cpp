@@ -1,4 +1,4 @@
-#include "sdl/window_fixture.h"
+#include "frontend/sdl/window_fixture.h"
 
 #include <cctype>
 #include <cmath>

@@ -52,7 +52,7 @@ public:
         if (!display.empty()) setenv("DISPLAY", display.c_str(), 1);
         unsetenv("SDL_VIDEODRIVER");
         // For sanitized builds: what libX11 keeps until exit is not a leak of ours.
-        setenv("LSAN_OPTIONS", "suppressions=" ORVEX_SOURCE_DIR "/tests/sdl/lsan_x11.supp", 0);
+        setenv("LSAN_OPTIONS", "suppressions=" ORVEX_SOURCE_DIR "/tests/frontend/sdl/lsan_x11.supp", 0);
         int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out >= 0) {
             dup2(out, 1);
@@ -193,7 +193,7 @@ struct RunResult {
 RunResult run_orvex(const std::string& env_args, const std::string& args, const std::string& dir) {
     std::string out = dir + "/out.txt", err = dir + "/err.txt";
     std::string cmd = "cd '" + dir + "' && timeout 60 env -u SDL_VIDEODRIVER " + env_args +
-                      " LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR "/tests/sdl/lsan_x11.supp '" ORVEX_BIN "' " + args +
+                      " LSAN_OPTIONS=suppressions=" ORVEX_SOURCE_DIR "/tests/frontend/sdl/lsan_x11.supp '" ORVEX_BIN "' " + args +
                       " </dev/null >'" + out + "' 2>'" + err + "'";
     int rc = std::system(cmd.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(out), read_file(err)};

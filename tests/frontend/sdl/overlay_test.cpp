@@ -9,7 +9,7 @@
 #include "frontend/sdl/font.h"
 #include "frontend/sdl/text_draw.h"
 #include "frontend/sdl/window.h"
-#include "sdl/window_fixture.h"
+#include "frontend/sdl/window_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "frontend/sdl/console.h"
 #include "frontend/sdl/input.h"
 #include "frontend/sdl/window.h"
-#include "sdl/window_fixture.h"
+#include "frontend/sdl/window_fixture.h"
 
 namespace fs = std::filesystem;
 

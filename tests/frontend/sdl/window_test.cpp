@@ -12,7 +12,7 @@
 #include "frontend/sdl/input.h"
 #include "frontend/sdl/main_loop.h"
 #include "frontend/sdl/window.h"
-#include "sdl/window_fixture.h"
+#include "frontend/sdl/window_fixture.h"
 
 namespace {
 
