@@ -1,21 +1,25 @@
 #include "engines/raster_engine.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
 
 #include "core/camera.h"
 #include "core/scene.h"
+#include "engines/engine_frame.h"
 #include "geometry/triangle.h"
-#include "shading/trace.h"
 
 namespace {
 
 // The projection's near distance: its w is the depth in front of the camera.
 constexpr float kNearW = 0.1f;
-
-struct Vec4 {
-    float x, y, z, w;
-};
+// Screen points within this of the origin step with rounding errors far below a row, so a
+// triangle's rows are its points' rows and one more on each side.
+constexpr float kTightRows = 65536.0f;
 
 Vec4 transform(const Mat4& m, Vec3 p) {
     const auto row = [&](int i) { return m.m[i][0] * p.x + m.m[i][1] * p.y + m.m[i][2] * p.z + m.m[i][3]; };
@@ -32,25 +36,37 @@ Vec3 to_screen(Vec4 q, const Scene& s) {
     return {(q.x * factor + 1) * w * 0.5f, h - (q.y * factor + 1) * h * 0.5f, 0};
 }
 
-// draw_line on copies: the caller's points and colour stay as they are.
-void draw_screen_edge(Vec3 start, Vec3 end, Color colour) { draw_line(start, end, colour); }
+// Truncation toward zero without a library call: floats of 2^23 and beyond (and NaN) are
+// whole already, the rest fit an int.
+float whole(float v) { return std::fabs(v) < 8388608.0f ? static_cast<float>(static_cast<int>(v)) : v; }
 
-// The part of the edge in front of the near plane, cut in clip space before the divide:
-// vertices behind the camera would otherwise project mirrored across the picture.
-void draw_edge(Vec4 a, Vec4 b, Color colour, const Scene& s) {
-    if (!(a.w >= kNearW) && !(b.w >= kNearW)) return;  // wholly behind (or not a number)
-    if (a.w < kNearW) a = lerp(a, b, (kNearW - a.w) / (b.w - a.w));
-    if (b.w < kNearW) b = lerp(b, a, (kNearW - b.w) / (a.w - b.w));
-    draw_screen_edge(to_screen(a, s), to_screen(b, s), colour);
+// The bytes put_pixel would write for the colour: each channel clamped to 0 .. 255 (NaN to 0).
+uint8_t channel_byte(float c) { return !(c >= 0) ? 0 : c > 255 ? 255 : static_cast<uint8_t>(c); }
+
+// The frame as the lines write it: a pixel is written when it lies in the frame and its
+// three bytes in the image, as put_pixel decides.
+struct Canvas {
+    uint8_t* image;
+    size_t pixels;
+    int width, height;
+};
+
+Canvas canvas_of(Scene& s) { return {s.frame_image.data(), s.frame_image.size() / 3, s.width, s.height}; }
+
+void plot(const Canvas& c, int x, int y, const uint8_t rgb[3]) {
+    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x);
+    if (at >= c.pixels) return;
+    uint8_t* p = c.image + at * 3;
+    p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
 }
 
-// The integers stepped from `from` towards `to` (excluded), cut to 0 .. limit - 1; false
-// when none is left. from and to are whole numbers held as floats, of any size.
-bool steps_in_frame(float from, float to, int limit, int& lo, int& hi) {
+// The integers stepped from `from` towards `to` (excluded), cut to lo_limit .. hi_limit - 1;
+// false when none is left. from and to are whole numbers held as floats, of any size.
+bool steps_within(float from, float to, int lo_limit, int hi_limit, int& lo, int& hi) {
     float first = from < to ? from : to + 1;
     float last = from < to ? to - 1 : from;
-    first = std::max(first, 0.0f);
-    last = std::min(last, static_cast<float>(limit - 1));
+    first = std::max(first, static_cast<float>(lo_limit));
+    last = std::min(last, static_cast<float>(hi_limit - 1));
     if (!(first <= last)) return false;
     lo = static_cast<int>(first);
     hi = static_cast<int>(last);
@@ -59,9 +75,53 @@ bool steps_in_frame(float from, float to, int limit, int& lo, int& hi) {
 
 bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// Truncation toward zero without a library call: floats of 2^23 and beyond (and NaN) are
-// whole already, the rest fit an int.
-float whole(float v) { return std::fabs(v) < 8388608.0f ? static_cast<float>(static_cast<int>(v)) : v; }
+// The segment between two truncated points, only the pixels in the band's rows.
+void draw_whole_line(const Canvas& c, Vec3 a, Vec3 b, const uint8_t rgb[3], RowBand band) {
+    if (!finite(a) || !finite(b)) return;
+    int lo, hi;
+    if (a.x == b.x) {
+        if (!(a.x >= 0 && a.x < c.width) || !steps_within(a.y, b.y, band.first, band.last, lo, hi)) return;
+        for (int y = lo; y <= hi; ++y) plot(c, static_cast<int>(a.x), y, rgb);
+    } else if (a.y == b.y) {
+        if (!(a.y >= band.first && a.y < band.last) || !steps_within(a.x, b.x, 0, c.width, lo, hi)) return;
+        for (int x = lo; x <= hi; ++x) plot(c, x, static_cast<int>(a.y), rgb);
+    } else {
+        const float m = (a.y - b.y) / (a.x - b.x);
+        if (-1 <= m && m <= 1) {
+            if (!steps_within(a.x, b.x, 0, c.width, lo, hi)) return;
+            for (int x = lo; x <= hi; ++x) {
+                const float y = whole((static_cast<float>(x) - a.x) * m + a.y);
+                if (y >= band.first && y < band.last) plot(c, x, static_cast<int>(y), rgb);
+            }
+        } else {
+            const float inv = 1 / m;
+            if (!steps_within(a.y, b.y, band.first, band.last, lo, hi)) return;
+            for (int y = lo; y <= hi; ++y) {
+                const float x = whole((static_cast<float>(y) - a.y) * inv + a.x);
+                if (x >= 0 && x < c.width) plot(c, static_cast<int>(x), y, rgb);
+            }
+        }
+    }
+}
+
+Vec3 whole_point(Vec3 p) { return {whole(p.x), whole(p.y), whole(p.z)}; }
+
+// The part of the edge in front of the near plane, cut in clip space before the divide:
+// vertices behind the camera would otherwise project mirrored across the picture.
+void draw_clipped_edge(const Canvas& c, Vec4 a, Vec4 b, const uint8_t rgb[3], const Scene& s, RowBand band) {
+    if (!(a.w >= kNearW) && !(b.w >= kNearW)) return;  // wholly behind (or not a number)
+    if (a.w < kNearW) a = lerp(a, b, (kNearW - a.w) / (b.w - a.w));
+    if (b.w < kNearW) b = lerp(b, a, (kNearW - b.w) / (a.w - b.w));
+    draw_whole_line(c, whole_point(to_screen(a, s)), whole_point(to_screen(b, s)), rgb, band);
+}
+
+// Blackens the image; shared among the team when called inside a parallel region.
+void clear_image(Scene& s) {
+    uint8_t* image = s.frame_image.data();
+    const long bytes = static_cast<long>(s.frame_image.size());
+#pragma omp for schedule(static)
+    for (long i = 0; i < bytes; ++i) image[i] = 0;
+}
 
 }  // namespace
 
@@ -101,34 +161,106 @@ void projection_matrix(const Camera& camera, Mat4& out) {
     out.m[3][2] = -1;
 }
 
-void draw_line(Vec3& a, Vec3& b, Color& colour) {
-    a = {whole(a.x), whole(a.y), whole(a.z)};
-    b = {whole(b.x), whole(b.y), whole(b.z)};
-    if (!finite(a) || !finite(b)) return;
-    const int width = scene.width, height = scene.height;
-    int lo, hi;
-    if (a.x == b.x) {
-        if (!(a.x >= 0 && a.x < width) || !steps_in_frame(a.y, b.y, height, lo, hi)) return;
-        for (int y = lo; y <= hi; ++y) put_pixel(static_cast<int>(a.x), y, colour);
-    } else if (a.y == b.y) {
-        if (!(a.y >= 0 && a.y < height) || !steps_in_frame(a.x, b.x, width, lo, hi)) return;
-        for (int x = lo; x <= hi; ++x) put_pixel(x, static_cast<int>(a.y), colour);
-    } else {
-        const float m = (a.y - b.y) / (a.x - b.x);
-        if (-1 <= m && m <= 1) {
-            if (!steps_in_frame(a.x, b.x, width, lo, hi)) return;
-            for (int x = lo; x <= hi; ++x) {
-                const float y = whole((static_cast<float>(x) - a.x) * m + a.y);
-                if (y >= 0 && y < height) put_pixel(x, static_cast<int>(y), colour);
-            }
-        } else {
-            const float inv = 1 / m;
-            if (!steps_in_frame(a.y, b.y, height, lo, hi)) return;
-            for (int y = lo; y <= hi; ++y) {
-                const float x = whole((static_cast<float>(y) - a.y) * inv + a.x);
-                if (x >= 0 && x < width) put_pixel(static_cast<int>(x), y, colour);
-            }
+void draw_line(Vec3& a, Vec3& b, const Color& colour) {
+    a = whole_point(a);
+    b = whole_point(b);
+    const uint8_t rgb[3] = {channel_byte(colour.r), channel_byte(colour.g), channel_byte(colour.b)};
+    const Canvas c = canvas_of(scene);
+    draw_whole_line(c, a, b, rgb, {0, c.height});
+}
+
+void RasterEngine::clear() {
+    RenderEngine::clear();
+    copied_ = false;
+}
+
+void RasterEngine::copy_triangles(const Scene& s) {
+    if (copied_ && copied_from_ == s.primitives.data() && copied_count_ == s.primitives.size()) return;
+    vertices_.clear();
+    triangles_.clear();
+    // Vertices are keyed by their bits: equal coordinates project to equal points.
+    struct Key {
+        uint32_t bits[3];
+        bool operator==(const Key& o) const {
+            return bits[0] == o.bits[0] && bits[1] == o.bits[1] && bits[2] == o.bits[2];
         }
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return (static_cast<size_t>(k.bits[0]) * 0x9E3779B97F4A7C15ull) ^ (static_cast<size_t>(k.bits[1]) * 0xC2B2AE3D27D4EB4Full) ^
+                   (static_cast<size_t>(k.bits[2]) * 0x165667B19E3779F9ull);
+        }
+    };
+    std::unordered_map<Key, uint32_t, KeyHash> slots;
+    const auto slot_of = [&](Vec3 v) {
+        Key k;
+        std::memcpy(k.bits, &v, sizeof k.bits);
+        const auto [it, added] = slots.try_emplace(k, static_cast<uint32_t>(vertices_.size()));
+        if (added) vertices_.push_back(v);
+        return it->second;
+    };
+    for (const PrimitiveBase* prim : s.primitives) {
+        if (prim->type != kTriangle) continue;
+        const auto* tri = static_cast<const Triangle*>(prim);
+        const Color& d = tri->diffuse;
+        triangles_.push_back({{slot_of(tri->vertex_a), slot_of(tri->vertex_b), slot_of(tri->vertex_c)},
+                              {channel_byte(d.r), channel_byte(d.g), channel_byte(d.b)}});
+    }
+    projected_.assign(vertices_.size(), Projected{});
+    rows_.assign(triangles_.size(), Rows{});
+    copied_ = true;
+    copied_from_ = s.primitives.data();
+    copied_count_ = s.primitives.size();
+}
+
+void RasterEngine::project(const Mat4& m, const Scene& s) {
+    const long count = static_cast<long>(vertices_.size());
+#pragma omp for schedule(static)
+    for (long i = 0; i < count; ++i) {
+        Projected& p = projected_[static_cast<size_t>(i)];
+        p.clip = transform(m, vertices_[static_cast<size_t>(i)]);
+        p.in_front = p.clip.w >= kNearW;
+        if (!p.in_front) continue;
+        const Vec3 at = to_screen(p.clip, s);
+        p.x = whole(at.x);
+        p.y = whole(at.y);
+    }
+    constexpr float kAll = std::numeric_limits<float>::infinity();
+    const long tris = static_cast<long>(triangles_.size());
+#pragma omp for schedule(static)
+    for (long i = 0; i < tris; ++i) {
+        const Edges& t = triangles_[static_cast<size_t>(i)];
+        const Projected &a = projected_[t.vertex[0]], &b = projected_[t.vertex[1]], &c = projected_[t.vertex[2]];
+        Rows& r = rows_[static_cast<size_t>(i)];
+        r = {-kAll, kAll};
+        if (!(a.in_front && b.in_front && c.in_front)) continue;
+        const float reach = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
+                                      std::fabs(c.x), std::fabs(c.y)});
+        if (!(reach <= kTightRows)) continue;  // far out, or not a number
+        r = {std::min({a.y, b.y, c.y}) - 1, std::max({a.y, b.y, c.y}) + 1};
+    }
+}
+
+void RasterEngine::draw_band(RowBand band, Scene& s) {
+    const Canvas c = canvas_of(s);
+    const float first = static_cast<float>(band.first), last = static_cast<float>(band.last);
+    const size_t count = triangles_.size();
+    for (size_t i = 0; i < count; ++i) {
+        const Rows r = rows_[i];
+        if (r.hi < first || r.lo >= last) continue;
+        const Edges& t = triangles_[i];
+        const Projected* p[3] = {&projected_[t.vertex[0]], &projected_[t.vertex[1]], &projected_[t.vertex[2]]};
+        if (p[0]->in_front && p[1]->in_front && p[2]->in_front) {
+            // Wholly in front: each vertex projected once.
+            const Vec3 q[3] = {{p[0]->x, p[0]->y, 0}, {p[1]->x, p[1]->y, 0}, {p[2]->x, p[2]->y, 0}};
+            draw_whole_line(c, q[0], q[1], t.rgb, band);
+            draw_whole_line(c, q[1], q[2], t.rgb, band);
+            draw_whole_line(c, q[2], q[0], t.rgb, band);
+            continue;
+        }
+        draw_clipped_edge(c, p[0]->clip, p[1]->clip, t.rgb, s, band);
+        draw_clipped_edge(c, p[1]->clip, p[2]->clip, t.rgb, s, band);
+        draw_clipped_edge(c, p[2]->clip, p[0]->clip, t.rgb, s, band);
     }
 }
 
@@ -138,23 +270,15 @@ void RasterEngine::render(Scene& s) {
     projection_matrix(*s.camera, proj);
     look_at_matrix(*s.camera, view);
     matrix_multiply(m, proj, view);
-    clear();
-    for (const PrimitiveBase* prim : s.primitives) {
-        if (prim->type != kTriangle) continue;
-        const auto* tri = static_cast<const Triangle*>(prim);
-        const Vec4 q[3] = {transform(m, tri->vertex_a), transform(m, tri->vertex_b), transform(m, tri->vertex_c)};
-        // A copy: drawing clamps the colour it is given, and the triangle's own stays as it is.
-        const Color colour = tri->diffuse;
-        if (q[0].w >= kNearW && q[1].w >= kNearW && q[2].w >= kNearW) {
-            // Wholly in front: each vertex projected once.
-            const Vec3 p[3] = {to_screen(q[0], s), to_screen(q[1], s), to_screen(q[2], s)};
-            draw_screen_edge(p[0], p[1], colour);
-            draw_screen_edge(p[1], p[2], colour);
-            draw_screen_edge(p[2], p[0], colour);
-            continue;
-        }
-        draw_edge(q[0], q[1], colour, s);
-        draw_edge(q[1], q[2], colour, s);
-        draw_edge(q[2], q[0], colour, s);
+    copy_triangles(s);
+    const long work = static_cast<long>(s.pixel_records.size() + triangles_.size());
+#pragma omp parallel if (worth_threads(work))
+    {
+        clear_image(s);
+        mark_untraced(s);
+        project(m, s);
+        const int bands = omp_get_num_threads(), band = omp_get_thread_num();
+        const long height = std::max(s.height, 0);
+        draw_band({static_cast<int>(height * band / bands), static_cast<int>(height * (band + 1) / bands)}, s);
     }
 }
