@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "core/camera.h"
+#include "core/frame_size.h"
 #include "core/scene.h"
 #include "engines/engine_frame.h"
 #include "geometry/triangle.h"
@@ -102,6 +103,19 @@ void draw_whole_line(const Canvas& c, Vec3 a, Vec3 b, const uint8_t rgb[3], RowB
             }
         }
     }
+}
+
+// draw_whole_line for points of at most kTightRows: an edge one step long or less draws
+// its first point alone (every stepping starts there), without the slope.
+void draw_near_line(const Canvas& c, ScreenPoint a, ScreenPoint b, const uint8_t rgb[3], RowBand band) {
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    if (std::fabs(dx) <= 1 && std::fabs(dy) <= 1) {
+        if (dx == 0 && dy == 0) return;
+        if (a.x >= 0 && a.x < c.width && a.y >= band.first && a.y < band.last)
+            plot(c, static_cast<int>(a.x), static_cast<int>(a.y), rgb);
+        return;
+    }
+    draw_whole_line(c, {a.x, a.y, 0}, {b.x, b.y, 0}, rgb, band);
 }
 
 Vec3 whole_point(Vec3 p) { return {whole(p.x), whole(p.y), whole(p.z)}; }
@@ -206,7 +220,8 @@ void RasterEngine::copy_triangles(const Scene& s) {
         triangles_.push_back({{slot_of(tri->vertex_a), slot_of(tri->vertex_b), slot_of(tri->vertex_c)},
                               {channel_byte(d.r), channel_byte(d.g), channel_byte(d.b)}});
     }
-    projected_.assign(vertices_.size(), Projected{});
+    clip_.assign(vertices_.size(), Vec4{});
+    screen_.assign(vertices_.size(), ScreenPoint{});
     rows_.assign(triangles_.size(), Rows{});
     copied_ = true;
     copied_from_ = s.primitives.data();
@@ -217,50 +232,51 @@ void RasterEngine::project(const Mat4& m, const Scene& s) {
     const long count = static_cast<long>(vertices_.size());
 #pragma omp for schedule(static)
     for (long i = 0; i < count; ++i) {
-        Projected& p = projected_[static_cast<size_t>(i)];
-        p.clip = transform(m, vertices_[static_cast<size_t>(i)]);
-        p.in_front = p.clip.w >= kNearW;
-        if (!p.in_front) continue;
-        const Vec3 at = to_screen(p.clip, s);
-        p.x = whole(at.x);
-        p.y = whole(at.y);
+        const size_t v = static_cast<size_t>(i);
+        clip_[v] = transform(m, vertices_[v]);
+        screen_[v] = {NAN, NAN};
+        if (!(clip_[v].w >= kNearW)) continue;
+        const Vec3 at = to_screen(clip_[v], s);
+        screen_[v] = {whole(at.x), whole(at.y)};
     }
-    constexpr float kAll = std::numeric_limits<float>::infinity();
+    // Rows kept in int16: the frame's rows lie within 0 .. kMaxFrameSide.
+    const float row_limit = static_cast<float>(kMaxFrameSide + 1);
     const long tris = static_cast<long>(triangles_.size());
 #pragma omp for schedule(static)
     for (long i = 0; i < tris; ++i) {
         const Edges& t = triangles_[static_cast<size_t>(i)];
-        const Projected &a = projected_[t.vertex[0]], &b = projected_[t.vertex[1]], &c = projected_[t.vertex[2]];
+        const ScreenPoint a = screen_[t.vertex[0]], b = screen_[t.vertex[1]], c = screen_[t.vertex[2]];
         Rows& r = rows_[static_cast<size_t>(i)];
-        r = {-kAll, kAll};
-        if (!(a.in_front && b.in_front && c.in_front)) continue;
-        const float reach = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y),
-                                      std::fabs(c.x), std::fabs(c.y)});
-        if (!(reach <= kTightRows)) continue;  // far out, or not a number
-        r = {std::min({a.y, b.y, c.y}) - 1, std::max({a.y, b.y, c.y}) + 1};
+        const auto near = [](ScreenPoint p) { return std::fabs(p.x) <= kTightRows && std::fabs(p.y) <= kTightRows; };
+        if (!(near(a) && near(b) && near(c))) {  // far out, behind the camera, or not a number
+            r = kLooseRows;
+            continue;
+        }
+        const float lo = std::clamp(std::min({a.y, b.y, c.y}) - 1, -1.0f, row_limit);
+        const float hi = std::clamp(std::max({a.y, b.y, c.y}) + 1, -1.0f, row_limit);
+        r = {static_cast<int16_t>(lo), static_cast<int16_t>(hi)};
     }
 }
 
 void RasterEngine::draw_band(RowBand band, Scene& s) {
     const Canvas c = canvas_of(s);
-    const float first = static_cast<float>(band.first), last = static_cast<float>(band.last);
     const size_t count = triangles_.size();
     for (size_t i = 0; i < count; ++i) {
         const Rows r = rows_[i];
-        if (r.hi < first || r.lo >= last) continue;
+        if (r.hi < band.first || r.lo >= band.last) continue;
         const Edges& t = triangles_[i];
-        const Projected* p[3] = {&projected_[t.vertex[0]], &projected_[t.vertex[1]], &projected_[t.vertex[2]]};
-        if (p[0]->in_front && p[1]->in_front && p[2]->in_front) {
-            // Wholly in front: each vertex projected once.
-            const Vec3 q[3] = {{p[0]->x, p[0]->y, 0}, {p[1]->x, p[1]->y, 0}, {p[2]->x, p[2]->y, 0}};
-            draw_whole_line(c, q[0], q[1], t.rgb, band);
-            draw_whole_line(c, q[1], q[2], t.rgb, band);
-            draw_whole_line(c, q[2], q[0], t.rgb, band);
+        const uint32_t a = t.vertex[0], b = t.vertex[1], d = t.vertex[2];
+        if (r.lo != kLooseRows.lo) {
+            const ScreenPoint p[3] = {screen_[a], screen_[b], screen_[d]};
+            draw_near_line(c, p[0], p[1], t.rgb, band);
+            draw_near_line(c, p[1], p[2], t.rgb, band);
+            draw_near_line(c, p[2], p[0], t.rgb, band);
             continue;
         }
-        draw_clipped_edge(c, p[0]->clip, p[1]->clip, t.rgb, s, band);
-        draw_clipped_edge(c, p[1]->clip, p[2]->clip, t.rgb, s, band);
-        draw_clipped_edge(c, p[2]->clip, p[0]->clip, t.rgb, s, band);
+        // Clipping changes nothing for an edge wholly in front, so every loose triangle may go this way.
+        draw_clipped_edge(c, clip_[a], clip_[b], t.rgb, s, band);
+        draw_clipped_edge(c, clip_[b], clip_[d], t.rgb, s, band);
+        draw_clipped_edge(c, clip_[d], clip_[a], t.rgb, s, band);
     }
 }
 

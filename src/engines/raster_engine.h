@@ -24,6 +24,11 @@ struct RowBand {
     int last = 0;
 };
 
+// A vertex's truncated screen point; NaN when it lies behind the near plane.
+struct ScreenPoint {
+    float x, y;
+};
+
 class RasterEngine : public RenderEngine {
 public:
     // Projects every vertex once, then draws in horizontal bands of the frame, one band a
@@ -39,17 +44,12 @@ private:
         uint32_t vertex[3];
         uint8_t rgb[3];
     };
-    // A projected vertex: clip coordinates and, when in front of the near plane, the
-    // truncated screen point.
-    struct Projected {
-        Vec4 clip;
-        float x, y;
-        bool in_front;
-    };
-    // The rows a triangle's edges can reach, lo .. hi inclusive (the whole frame when unsure).
+    // The rows a triangle's edges can reach, lo .. hi inclusive, for a triangle whose screen
+    // points are all near the frame; kLooseRows for the others, drawn through clipping.
     struct Rows {
-        float lo, hi;
+        int16_t lo, hi;
     };
+    static constexpr Rows kLooseRows = {INT16_MIN, INT16_MAX};
 
     // Copies the scene's triangles (each distinct vertex once) when the scene changed.
     void copy_triangles(const Scene& s);
@@ -61,8 +61,10 @@ private:
     size_t copied_count_ = 0;
     std::vector<Vec3> vertices_;
     std::vector<Edges> triangles_;
-    std::vector<Projected> projected_;  // one per vertex, filled every frame
-    std::vector<Rows> rows_;            // one per triangle, filled every frame
+    // Filled every frame: one clip point and one screen point a vertex, one Rows a triangle.
+    std::vector<Vec4> clip_;
+    std::vector<ScreenPoint> screen_;
+    std::vector<Rows> rows_;
 };
 
 void matrix_multiply(Mat4& out, const Mat4& a, const Mat4& b);
