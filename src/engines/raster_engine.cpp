@@ -18,9 +18,10 @@ namespace {
 
 // The projection's near distance: its w is the depth in front of the camera.
 constexpr float kNearW = 0.1f;
-// Screen points within this of the origin step with rounding errors far below a row, so a
-// triangle's rows are its points' rows and one more on each side.
+// See tight().
 constexpr float kTightRows = 65536.0f;
+// The pixel slot of a vertex outside the frame or the image.
+constexpr uint32_t kOffFrame = UINT32_MAX;
 
 Vec4 transform(const Mat4& m, Vec3 p) {
     const auto row = [&](int i) { return m.m[i][0] * p.x + m.m[i][1] * p.y + m.m[i][2] * p.z + m.m[i][3]; };
@@ -54,11 +55,14 @@ struct Canvas {
 
 Canvas canvas_of(Scene& s) { return {s.frame_image.data(), s.frame_image.size() / 3, s.width, s.height}; }
 
+void plot_slot(const Canvas& c, size_t slot, const uint8_t rgb[3]) {
+    uint8_t* p = c.image + slot * 3;
+    p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
+}
+
 void plot(const Canvas& c, int x, int y, const uint8_t rgb[3]) {
     const size_t at = static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x);
-    if (at >= c.pixels) return;
-    uint8_t* p = c.image + at * 3;
-    p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
+    if (at < c.pixels) plot_slot(c, at, rgb);
 }
 
 // The integers stepped from `from` towards `to` (excluded), cut to lo_limit .. hi_limit - 1;
@@ -105,9 +109,23 @@ void draw_whole_line(const Canvas& c, Vec3 a, Vec3 b, const uint8_t rgb[3], RowB
     }
 }
 
-// draw_whole_line for points of at most kTightRows: an edge one step long or less draws
-// its first point alone (every stepping starts there), without the slope.
-void draw_near_line(const Canvas& c, ScreenPoint a, ScreenPoint b, const uint8_t rgb[3], RowBand band) {
+// Screen points within kTightRows of the origin: finite, in front of the near plane, and
+// stepped with rounding errors far below a row, so a triangle of them reaches only its
+// points' rows and one more on each side.
+bool tight(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
+    const auto near = [](ScreenPoint p) { return std::fabs(p.x) <= kTightRows && std::fabs(p.y) <= kTightRows; };
+    return near(a) && near(b) && near(c);
+}
+
+// The three points lie within one step of each other in x and in y.
+bool within_one_step(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
+    return std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) <= 1 &&
+           std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y}) <= 1;
+}
+
+// draw_whole_line for tight points: an edge one step long draws its first point alone
+// (every stepping starts there), without the slope.
+void draw_tight_line(const Canvas& c, ScreenPoint a, ScreenPoint b, const uint8_t rgb[3], RowBand band) {
     const float dx = b.x - a.x, dy = b.y - a.y;
     if (std::fabs(dx) <= 1 && std::fabs(dy) <= 1) {
         if (dx == 0 && dy == 0) return;
@@ -222,34 +240,44 @@ void RasterEngine::copy_triangles(const Scene& s) {
     }
     clip_.assign(vertices_.size(), Vec4{});
     screen_.assign(vertices_.size(), ScreenPoint{});
+    pixel_.assign(vertices_.size(), kOffFrame);
     rows_.assign(triangles_.size(), Rows{});
     copied_ = true;
     copied_from_ = s.primitives.data();
     copied_count_ = s.primitives.size();
 }
 
-void RasterEngine::project(const Mat4& m, const Scene& s) {
+void RasterEngine::project(const Mat4& m, Scene& s) {
+    const Canvas c = canvas_of(s);
     const long count = static_cast<long>(vertices_.size());
 #pragma omp for schedule(static)
     for (long i = 0; i < count; ++i) {
         const size_t v = static_cast<size_t>(i);
         clip_[v] = transform(m, vertices_[v]);
         screen_[v] = {NAN, NAN};
+        pixel_[v] = kOffFrame;
         if (!(clip_[v].w >= kNearW)) continue;
         const Vec3 at = to_screen(clip_[v], s);
-        screen_[v] = {whole(at.x), whole(at.y)};
+        const ScreenPoint p = {whole(at.x), whole(at.y)};
+        screen_[v] = p;
+        if (p.x >= 0 && p.x < c.width && p.y >= 0 && p.y < c.height) {
+            const size_t slot = static_cast<size_t>(p.y) * static_cast<size_t>(c.width) + static_cast<size_t>(p.x);
+            if (slot < c.pixels) pixel_[v] = static_cast<uint32_t>(slot);
+        }
     }
+}
+
+void RasterEngine::find_rows() {
     // Rows kept in int16: the frame's rows lie within 0 .. kMaxFrameSide.
     const float row_limit = static_cast<float>(kMaxFrameSide + 1);
-    const long tris = static_cast<long>(triangles_.size());
+    const long count = static_cast<long>(triangles_.size());
 #pragma omp for schedule(static)
-    for (long i = 0; i < tris; ++i) {
+    for (long i = 0; i < count; ++i) {
         const Edges& t = triangles_[static_cast<size_t>(i)];
         const ScreenPoint a = screen_[t.vertex[0]], b = screen_[t.vertex[1]], c = screen_[t.vertex[2]];
         Rows& r = rows_[static_cast<size_t>(i)];
-        const auto near = [](ScreenPoint p) { return std::fabs(p.x) <= kTightRows && std::fabs(p.y) <= kTightRows; };
-        if (!(near(a) && near(b) && near(c))) {  // far out, behind the camera, or not a number
-            r = kLooseRows;
+        if (!tight(a, b, c)) {
+            r = {INT16_MIN, INT16_MAX};
             continue;
         }
         const float lo = std::clamp(std::min({a.y, b.y, c.y}) - 1, -1.0f, row_limit);
@@ -258,25 +286,37 @@ void RasterEngine::project(const Mat4& m, const Scene& s) {
     }
 }
 
-void RasterEngine::draw_band(RowBand band, Scene& s) {
+void RasterEngine::draw_band(RowBand band, bool by_rows, Scene& s) {
     const Canvas c = canvas_of(s);
+    // Pixel slots of the band's rows: first_slot .. first_slot + band_slots - 1.
+    const size_t first_slot = static_cast<size_t>(band.first) * static_cast<size_t>(c.width);
+    const size_t band_slots = static_cast<size_t>(band.last - band.first) * static_cast<size_t>(c.width);
     const size_t count = triangles_.size();
     for (size_t i = 0; i < count; ++i) {
-        const Rows r = rows_[i];
-        if (r.hi < band.first || r.lo >= band.last) continue;
+        if (by_rows && (rows_[i].hi < band.first || rows_[i].lo >= band.last)) continue;
         const Edges& t = triangles_[i];
         const uint32_t a = t.vertex[0], b = t.vertex[1], d = t.vertex[2];
-        if (r.lo != kLooseRows.lo) {
-            const ScreenPoint p[3] = {screen_[a], screen_[b], screen_[d]};
-            draw_near_line(c, p[0], p[1], t.rgb, band);
-            draw_near_line(c, p[1], p[2], t.rgb, band);
-            draw_near_line(c, p[2], p[0], t.rgb, band);
+        const ScreenPoint p[3] = {screen_[a], screen_[b], screen_[d]};
+        if (!tight(p[0], p[1], p[2])) {
+            // Clipping changes nothing for an edge wholly in front, so these may all go this way.
+            draw_clipped_edge(c, clip_[a], clip_[b], t.rgb, s, band);
+            draw_clipped_edge(c, clip_[b], clip_[d], t.rgb, s, band);
+            draw_clipped_edge(c, clip_[d], clip_[a], t.rgb, s, band);
             continue;
         }
-        // Clipping changes nothing for an edge wholly in front, so every loose triangle may go this way.
-        draw_clipped_edge(c, clip_[a], clip_[b], t.rgb, s, band);
-        draw_clipped_edge(c, clip_[b], clip_[d], t.rgb, s, band);
-        draw_clipped_edge(c, clip_[d], clip_[a], t.rgb, s, band);
+        if (!within_one_step(p[0], p[1], p[2])) {
+            draw_tight_line(c, p[0], p[1], t.rgb, band);
+            draw_tight_line(c, p[1], p[2], t.rgb, band);
+            draw_tight_line(c, p[2], p[0], t.rgb, band);
+            continue;
+        }
+        // Every edge is one step long or none: each draws its first point unless it ends
+        // there. The three share a colour, so their order among themselves does not matter.
+        const uint32_t q[3] = {pixel_[a], pixel_[b], pixel_[d]};
+        for (int e = 0; e < 3; ++e) {
+            const uint32_t from = q[e], to = q[(e + 1) % 3];
+            if (from != to && from - first_slot < band_slots) plot_slot(c, from, t.rgb);
+        }
     }
 }
 
@@ -294,7 +334,8 @@ void RasterEngine::render(Scene& s) {
         mark_untraced(s);
         project(m, s);
         const int bands = omp_get_num_threads(), band = omp_get_thread_num();
+        if (bands > 1) find_rows();
         const long height = std::max(s.height, 0);
-        draw_band({static_cast<int>(height * band / bands), static_cast<int>(height * (band + 1) / bands)}, s);
+        draw_band({static_cast<int>(height * band / bands), static_cast<int>(height * (band + 1) / bands)}, bands > 1, s);
     }
 }

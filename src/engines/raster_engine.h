@@ -24,7 +24,6 @@ struct RowBand {
     int last = 0;
 };
 
-// A vertex's truncated screen point; NaN when it lies behind the near plane.
 struct ScreenPoint {
     float x, y;
 };
@@ -44,27 +43,29 @@ private:
         uint32_t vertex[3];
         uint8_t rgb[3];
     };
-    // The rows a triangle's edges can reach, lo .. hi inclusive, for a triangle whose screen
-    // points are all near the frame; kLooseRows for the others, drawn through clipping.
+    // The rows a triangle's edges can reach, lo .. hi inclusive; the whole range for one
+    // that is not tight (see raster_engine.cpp).
     struct Rows {
         int16_t lo, hi;
     };
-    static constexpr Rows kLooseRows = {INT16_MIN, INT16_MAX};
 
     // Copies the scene's triangles (each distinct vertex once) when the scene changed.
     void copy_triangles(const Scene& s);
-    void project(const Mat4& m, const Scene& s);
-    void draw_band(RowBand band, Scene& s);
+    void project(const Mat4& m, Scene& s);
+    void find_rows();
+    void draw_band(RowBand band, bool by_rows, Scene& s);
 
     bool copied_ = false;
     const void* copied_from_ = nullptr;  // primitives' storage and size when copied
     size_t copied_count_ = 0;
     std::vector<Vec3> vertices_;
     std::vector<Edges> triangles_;
-    // Filled every frame: one clip point and one screen point a vertex, one Rows a triangle.
+    // Filled every frame. Per vertex: its clip point, its truncated screen point (NaN
+    // behind the near plane) and its pixel's slot (kOffFrame when it has none).
     std::vector<Vec4> clip_;
     std::vector<ScreenPoint> screen_;
-    std::vector<Rows> rows_;
+    std::vector<uint32_t> pixel_;
+    std::vector<Rows> rows_;  // per triangle, when more than one band draws
 };
 
 void matrix_multiply(Mat4& out, const Mat4& a, const Mat4& b);
