@@ -96,15 +96,20 @@ TEST_F(Raster, ClippedStepsDrawWhatTheFullSteppingDraws) {
     EXPECT_LE(line({INFINITY, 3, 0}, {10, 10, 0}).size(), 64u);
 }
 
-// A 64 x 48 frame of one triangle seen by a camera at the origin looking along -z,
-// rendered by the raster engine.
-const Triangle* render_triangle(Vec3 a, Vec3 b, Vec3 c) {
+// A fresh 64 x 48 scene seen by a camera at the origin looking along -z.
+void empty_view() {
     reset_scene();
     scene.width = 64;
     scene.height = 48;
     scene.camera->pos = {0, 0, 0};
     scene.camera->lookat = {0, 0, -1};
     scene.camera->up = {0, 1, 0};
+}
+
+// A 64 x 48 frame of one triangle seen by a camera at the origin looking along -z,
+// rendered by the raster engine.
+const Triangle* render_triangle(Vec3 a, Vec3 b, Vec3 c) {
+    empty_view();
     auto* t = new Triangle();
     t->set_vertices(a, b, c);
     t->diffuse = {300, 100, -20};  // clamped by drawing, on a copy
@@ -138,12 +143,7 @@ TEST_F(Raster, ProjectsTrianglesThroughTheCameraAndClipsThemAtItsNearPlane) {
 // in view (a pixel or less, a few pixels), long ones crossing the frame, and ones that
 // reach behind the camera or far outside. Rendered with the given threads.
 std::vector<uint8_t> render_mesh(int threads, bool in_front_only) {
-    reset_scene();
-    scene.width = 64;
-    scene.height = 48;
-    scene.camera->pos = {0, 0, 0};
-    scene.camera->lookat = {0, 0, -1};
-    scene.camera->up = {0, 1, 0};
+    empty_view();
     std::mt19937 gen(11);
     std::uniform_real_distribution<float> u(-1, 1);
     std::vector<Vec3> pool;
