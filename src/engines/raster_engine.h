@@ -24,6 +24,7 @@ struct RowBand {
     int last = 0;
 };
 
+// A vertex's truncated screen point; NaN when it lies behind the near plane.
 struct ScreenPoint {
     float x, y;
 };
