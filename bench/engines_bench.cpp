@@ -39,6 +39,10 @@ void engine_frame(State& state, const char* word, const EngineScene& where, int 
     omp_set_num_threads(threads);
     progress_hook = no_progress;
     std::unique_ptr<RenderEngine> engine = make_engine_named(word);
+    // A first frame untimed: what an engine prepares once per scene (raster's triangle
+    // copy) is not a frame's cost.
+    engine->render(scene);
+    ++frame_index;
     double total_ms = 0;
     for (auto _ : state) {
         const BenchClock::time_point start = BenchClock::now();

@@ -34,7 +34,10 @@ void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s)
 }
 
 void mark_untraced(Scene& s) {
-    for (ShadeRecord& rec : s.pixel_records) rec.tag = UNTRACED;
+    ShadeRecord* records = s.pixel_records.data();
+    const long count = static_cast<long>(s.pixel_records.size());
+#pragma omp for schedule(static)
+    for (long i = 0; i < count; ++i) records[i].tag = UNTRACED;
 }
 
 void seed_engine_stream(EngineStream engine, uint32_t part) {

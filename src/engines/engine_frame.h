@@ -44,7 +44,8 @@ inline bool tile_inside_frame(const FrameArea& f, int64_t x, int64_t y, int64_t 
 // order top-left, top-right, bottom-left, bottom-right.
 void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s);
 
-// Tags every slot of pixel_records UNTRACED.
+// Tags every slot of pixel_records UNTRACED; shared among the team when called inside a
+// parallel region.
 void mark_untraced(Scene& s);
 
 // Each engine's own random streams. Seeding from (frame index, part, engine) makes a

@@ -51,6 +51,7 @@ void trace_gaps(const FrameArea& f) {
 void SubSampler::render(Scene& s) {
     debug_log(2, "entering render loop\n");
     std::fill(s.frame_image.begin(), s.frame_image.end(), 0);
+#pragma omp parallel if (worth_threads(static_cast<long>(s.pixel_records.size())))
     mark_untraced(s);
     const FrameArea f = frame_area(s);
     const int64_t a = grid_size(s);
