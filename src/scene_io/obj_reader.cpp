@@ -5,12 +5,11 @@
 #include <cstring>
 #include <utility>
 
+#include "core/name_table.h"
 #include "core/printable.h"
-
 #include "scene_io/model_lines.h"
 #include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
-#include "scene_io/words.h"
 
 namespace {
 
@@ -238,10 +237,7 @@ void read_library(ObjRead& r) {
     read_mtl_file(path, r.lists.materials);
 }
 
-struct ObjRecord {
-    const char* word;
-    void (*read)(ObjRead& r);
-};
+using ObjRecord = NameEntry<void (*)(ObjRead& r)>;
 
 constexpr ObjRecord kRecords[] = {
     {"v", read_vertex},      {"vn", read_normal},      {"vt", read_tex_coord},   {"f", read_face},
@@ -301,7 +297,7 @@ int read_obj_file(const char* path, ModelLists& lists) {
         r.words = lines.words();
         const char* word = split_next(kModelDelimiters, r.words);
         if (!word || word[0] == '#') continue;
-        const ObjRecord* record = find_word(kRecords, word);
+        const ObjRecord* record = find_name(kRecords, word);
         if (!record) {
             // The split has cut the line after the word.
             std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", printable(word).text, lines.number,
@@ -309,7 +305,7 @@ int read_obj_file(const char* path, ModelLists& lists) {
             continue;
         }
         r.record = record->word;
-        record->read(r);
+        record->value(r);
     }
     std::fclose(f);
     return 1;

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/name_table.h"
 #include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
-#include "scene_io/words.h"
 #include "scene_io_fixture.h"
 #include "support/log_capture.h"
 
