@@ -18,8 +18,25 @@ struct CornerParts {
     std::vector<int32_t> vertex, tex, normal;
 };
 
-// The index words of a record line other than f: the first and second part of each of
-// the first kMaxCorners words, and how many words the line gave.
+// The parts of one index word; a part the word does not give is 0.
+void split_index_word(const char* word, int32_t& first, int32_t& second, int32_t& third) {
+    const char* slash;
+    first = read_decimal_int(word, &slash);
+    second = third = 0;
+    while (*slash && *slash != '/') ++slash;  // the number holds none; mostly at the end already
+    if (!*slash) return;
+    // A "//" anywhere in the word wins over the single slashes before it.
+    if (const char* both = std::strstr(slash, "//")) {
+        third = read_decimal_int(both + 2);
+    } else {
+        second = read_decimal_int(slash + 1);
+        if (const char* next = std::strchr(slash + 1, '/')) third = read_decimal_int(next + 1);
+    }
+}
+
+// The index words ("v", "v/t", "v/t/n" or "v//n") of a record line other than f: the
+// first and second part of each of the first kMaxCorners words (0 for a part the word
+// does not give), and how many words the line gave.
 struct IndexWords {
     int32_t first[kMaxCorners];
     int32_t second[kMaxCorners];
@@ -44,7 +61,10 @@ struct ObjRead {
     // Reads the rest of the line as index words and reports a count outside least..most.
     IndexWords index_words(int least, int most) {
         IndexWords w;
-        w.given = read_index_words(words, w.first, w.second, nullptr);
+        for (const char* word; (word = split_next(kModelDelimiters, words)); ++w.given) {
+            int32_t third;
+            if (w.given < kMaxCorners) split_index_word(word, w.first[w.given], w.second[w.given], third);
+        }
         if (w.given < least)
             report_line(lines.path, lines.number, "%s needs %i index words, has %i\n", record, least, w.given);
         else if (w.given > most)
@@ -83,22 +103,6 @@ void read_tex_coord(ObjRead& r) {
     if (read_number_words(r.words, kModelDelimiters, v, 2) < 2)
         report_line(r.lines.path, r.lines.number, "vt needs 2 numbers; the missing read 0\n");
     r.model.tex_coords.push_back(r.model.records.make<TexCoord>(v[0], v[1]));
-}
-
-// The parts of one index word; a part the word does not give is 0.
-void split_index_word(const char* word, int32_t& first, int32_t& second, int32_t& third) {
-    const char* slash;
-    first = read_decimal_int(word, &slash);
-    second = third = 0;
-    while (*slash && *slash != '/') ++slash;  // the number holds none; mostly at the end already
-    if (!*slash) return;
-    // A "//" anywhere in the word wins over the single slashes before it.
-    if (const char* both = std::strstr(slash, "//")) {
-        third = read_decimal_int(both + 2);
-    } else {
-        second = read_decimal_int(slash + 1);
-        if (const char* next = std::strchr(slash + 1, '/')) third = read_decimal_int(next + 1);
-    }
 }
 
 void add_corner(CornerParts& c, const char* word) {
@@ -272,19 +276,6 @@ PathParts split_path(const char* path) {
 int32_t convert_index(int32_t index, int32_t count) {
     int32_t i = index < 0 ? count + index : index - 1;
     return index == 0 || i < 0 || i >= count ? -1 : i;
-}
-
-int read_index_words(SplitCursor& words, int32_t* first, int32_t* second, int32_t* third) {
-    int count = 0;
-    for (const char* word; (word = split_next(kModelDelimiters, words)); ++count) {
-        if (count >= kMaxCorners) continue;
-        int32_t a, b, c;
-        split_index_word(word, a, b, c);
-        first[count] = a;
-        if (second) second[count] = b;
-        if (third) third[count] = c;
-    }
-    return count;
 }
 
 int load_model(const char* path, ModelData& model) {

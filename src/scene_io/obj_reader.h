@@ -10,8 +10,6 @@
 #include "scene_io/mtl_reader.h"
 #include "scene_io/record_arena.h"
 
-struct SplitCursor;
-
 inline constexpr int kMaxCorners = 8;
 
 struct TexCoord {
@@ -86,13 +84,6 @@ PathParts split_path(const char* path);
 // -1 for 0, count + index for a negative index, index - 1 for a positive one; -1 too
 // for an index that names none of the count entries.
 int32_t convert_index(int32_t index, int32_t count);
-
-// Reads the remaining words of the line as index words "v", "v/t", "v/t/n" or "v//n"
-// (the records other than f, which take at most kMaxCorners);
-// their parts go to first, second and third (0 for a part the word does not give; a
-// null array takes no parts). Keeps the first kMaxCorners words; returns how many
-// there were.
-int read_index_words(SplitCursor& words, int32_t* first, int32_t* second, int32_t* third);
 
 // Reads an OBJ file, and the library it names, into model, which starts afresh. 0 when
 // the file cannot be opened (model stays empty).
