@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstdlib>
+
 #include "core/name_table.h"
 #include "core/scene.h"
 #include "post/colour_filters.h"
