@@ -1,8 +1,8 @@
 #include "engines/engine_command.h"
 
-#include <cstring>
 #include <memory>
 
+#include "core/name_table.h"
 #include "core/scene.h"
 #include "engines/deferred_engine.h"
 #include "engines/frameless_engines.h"
@@ -10,13 +10,9 @@
 #include "engines/raster_engine.h"
 #include "engines/sub_sampler.h"
 #include "engines/super_sampler.h"
+#include "frontend/command_tokens.h"
 
 namespace {
-
-struct EngineEntry {
-    const char* word;
-    std::unique_ptr<RenderEngine> (*make)();
-};
 
 template <typename Engine>
 std::unique_ptr<RenderEngine> make_engine() {
@@ -25,7 +21,7 @@ std::unique_ptr<RenderEngine> make_engine() {
 
 // In the order the command tests them. Words without an entry here (and `null`)
 // leave the base engine, which renders nothing.
-const EngineEntry kEngines[] = {
+const NameEntry<std::unique_ptr<RenderEngine> (*)()> kEngines[] = {
     {"normal", make_engine<NormalEngine>},
     {"sub_sampler", make_engine<SubSampler>},
     {"deferred", make_engine<DeferredEngine>},
@@ -37,26 +33,17 @@ const EngineEntry kEngines[] = {
     {"raster", make_engine<RasterEngine>},
 };
 
-const char kEngineHelp[] =
-    "Switch renderers\nusage: engine <engine>\n\t\nengines:\n   normal        : normal raytracer\n"
-    "   sub_sampler   : subsampler\n   deferred      : subsampler, dererred shading\n"
-    "   frameless     : frameless raytracing\n   frameless_sub : grid frameless subsampling\n"
-    "   random_sub    : random frameless subsampling\n   super_sampler : super sampler\n"
-    "   null          : no new rendering\n\n";
-
 }  // namespace
 
 std::unique_ptr<RenderEngine> make_engine_named(const char* word) {
-    for (const EngineEntry& e : kEngines)
-        if (std::strcmp(word, e.word) == 0) return e.make();
-    return nullptr;
+    const auto* entry = find_name(kEngines, word);
+    return entry ? entry->value() : nullptr;
 }
 
 const char* engine_command(char* args) {
-    char* save = nullptr;
-    char* word = args ? strtok_r(args, " ,\"", &save) : nullptr;
+    char* rest = nullptr;
+    char* word = cut_token(args, kKeyDelims, &rest);
     if (!word) return nullptr;
-    if (std::strcmp(word, "?") == 0) return kEngineHelp;
     current_engine.reset();
     current_engine = make_engine_named(word);
     if (!current_engine) current_engine = std::make_unique<RenderEngine>();

@@ -9,6 +9,6 @@ std::unique_ptr<RenderEngine> make_engine_named(const char* word);
 
 // The `engine` console command: replaces current_engine by name.
 
-// args: the rest of the line after the word; split in place. Returns the text to echo
-// (the help, or the engine word), or nullptr.
+// args: the rest of the line after the word; split in place. Returns the engine word to
+// echo, or nullptr when there is none (the command table answers "?" with the help).
 const char* engine_command(char* args);

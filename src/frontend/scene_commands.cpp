@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 #include "core/camera.h"
 #include "core/debug_log.h"
+#include "core/name_table.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "frontend/command_tokens.h"
@@ -18,62 +18,39 @@
 
 namespace {
 
-const char kSceneHelp[] =
-    "Edit scene options\nusage: set_scene <key> <value>\n\t\nkeys:\n   sub_dis int   : distance between subsamples\n"
-    "   sub_level int : min subsample distance\n   sub_var int   : subsamplematch variance\n"
-    "   debug_level int  : debug- keep above 3\n   interpolate bool : enable interpolate\n"
-    "   max_recurs int   : number of ray bounces\n\n";
-
-const char kCameraHelp[] =
-    "Edit camera options\nusage: set_camera <key> <value>\n\t\nkeys:\n   units int    : fov control\n"
-    "   pos vector   : camera position\n   look vector  : camera look point\n   up_vector vector : up vector\n\n";
-
-const char kPrimitiveHelp[] =
-    "Edit individual Primitive settings\nusage: set_Primitive <objnum> <key> <value>\n\t\nkeys:\n"
-    "   radius float : radius (spheres)\n   pos vector    : position\n   normal vector : normal vector\n"
-    "   shader string : use '?' for list\n\n";
-
-const char kBackgroundHelp[] = "usage: set_background <shader name>, e.g. mountains or back_black\n";
-
 struct IntSetting {
-    const char* key;
     int32_t* target;
     bool frame_size;  // width or height: the buffers follow at once
 };
+using SceneKey = NameEntry<IntSetting>;
 
-const IntSetting kSceneSettings[] = {
-    {"sub_dis", &scene.sub_dis, false},     {"sub_level", &scene.sub_level, false},
-    {"sub_var", &scene.sub_var, false},     {"width", &scene.width, true},
-    {"height", &scene.height, true},        {"max_recurs", &scene.max_recurs, false},
-    {"debug_level", &debug_level, false},   {"interpolate", &interpolate, false},
+const SceneKey kSceneSettings[] = {
+    {"sub_dis", {&scene.sub_dis, false}},   {"sub_level", {&scene.sub_level, false}},
+    {"sub_var", {&scene.sub_var, false}},   {"width", {&scene.width, true}},
+    {"height", {&scene.height, true}},      {"max_recurs", {&scene.max_recurs, false}},
+    {"debug_level", {&debug_level, false}}, {"interpolate", {&interpolate, false}},
 };
 
-struct CameraKey {
-    const char* key;
-    Vec3 Camera::*field;
-};
-
-const CameraKey kCameraKeys[] = {{"pos", &Camera::pos}, {"look", &Camera::lookat}, {"up", &Camera::up}};
+const NameEntry<Vec3 Camera::*> kCameraKeys[] = {{"pos", &Camera::pos}, {"look", &Camera::lookat}, {"up", &Camera::up}};
 
 constexpr uint32_t kind_bit(int32_t type) { return type >= 0 && type < 32 ? uint32_t{1} << type : 0; }
 
 // The keys of set_Primitive and the kinds of object each one means something for.
 struct PrimitiveKey {
-    const char* key;
     uint32_t kinds;  // kind_bit of each type code
     Vec3 PrimitiveBase::*vector;  // the field a vector key writes; null for the others
 };
 
-const PrimitiveKey kPrimitiveKeys[] = {
-    {"radius", kind_bit(kSphere) | kind_bit(kDisc) | kind_bit(kCylinder) | kind_bit(kLineSegment), nullptr},
+const NameEntry<PrimitiveKey> kPrimitiveKeys[] = {
+    {"radius", {kind_bit(kSphere) | kind_bit(kDisc) | kind_bit(kCylinder) | kind_bit(kLineSegment), nullptr}},
     {"pos",
-     kind_bit(kSphere) | kind_bit(kPlane) | kind_bit(kDisc) | kind_bit(kCylinder) | kind_bit(kRectangle) |
-         kind_bit(kLineSegment),
-     &PrimitiveBase::pos},
+     {kind_bit(kSphere) | kind_bit(kPlane) | kind_bit(kDisc) | kind_bit(kCylinder) | kind_bit(kRectangle) |
+          kind_bit(kLineSegment),
+      &PrimitiveBase::pos}},
     {"normal",
-     kind_bit(kPlane) | kind_bit(kDisc) | kind_bit(kCylinder) | kind_bit(kRectangle) | kind_bit(kLineSegment),
-     &PrimitiveBase::normal},
-    {"shader", ~uint32_t{0}, nullptr},
+     {kind_bit(kPlane) | kind_bit(kDisc) | kind_bit(kCylinder) | kind_bit(kRectangle) | kind_bit(kLineSegment),
+      &PrimitiveBase::normal}},
+    {"shader", {~uint32_t{0}, nullptr}},
 };
 
 struct KindName {
@@ -89,16 +66,6 @@ const char* kind_name(int32_t type) {
     for (const KindName& k : kKindNames)
         if (k.type == type) return k.name;
     return "this kind of object";
-}
-
-bool is_help(const char* key) { return std::strcmp(key, "?") == 0; }
-
-// The entry of a key table whose key equals the word, or nullptr.
-template <typename Entry, size_t N>
-const Entry* find_key(const Entry (&table)[N], const char* word) {
-    for (const Entry& e : table)
-        if (std::strcmp(word, e.key) == 0) return &e;
-    return nullptr;
 }
 
 // What a command answers when its value was not taken as given. One answer at a time:
@@ -127,17 +94,17 @@ void resize_frame() {
 }
 
 // width or height: a side below 1 is refused; a frame beyond the limit is fitted to it.
-const char* set_frame_side(const IntSetting& side, int32_t v, const char* value) {
-    if (v < 1) return answer("%s %s refused: a frame side is 1 or more; %s stays %i\n", side.key, value, side.key,
-                             *side.target);
-    int32_t w = side.target == &scene.width ? v : scene.width;
-    int32_t h = side.target == &scene.height ? v : scene.height;
+const char* set_frame_side(const SceneKey& side, int32_t v, const char* value) {
+    if (v < 1) return answer("%s %s refused: a frame side is 1 or more; %s stays %i\n", side.word, value, side.word,
+                             *side.value.target);
+    int32_t w = side.value.target == &scene.width ? v : scene.width;
+    int32_t h = side.value.target == &scene.height ? v : scene.height;
     bool fitted = fit_frame_size(w, h);
     scene.width = w;
     scene.height = h;
     resize_frame();
     if (fitted)
-        return answer("%s %s is beyond the frame limit (%i a side, %lli pixels): the frame is %ix%i\n", side.key,
+        return answer("%s %s is beyond the frame limit (%i a side, %lli pixels): the frame is %ix%i\n", side.word,
                       value, kMaxFrameSide, static_cast<long long>(max_frame_pixels), scene.width, scene.height);
     return value;
 }
@@ -152,18 +119,19 @@ bool read_whole_vector(char* value, Vec3& target) {
 
 // Applies one key to a primitive; returns the answer and sets geometry when its shape moved.
 const char* apply_primitive_key(PrimitiveBase& prim, const char* key, char* value, bool& geometry) {
-    const PrimitiveKey* entry = find_key(kPrimitiveKeys, key);
+    const NameEntry<PrimitiveKey>* entry = find_name(kPrimitiveKeys, key);
     if (!entry) return answer("set_Primitive: unknown key %s; nothing changed\n", key);
-    if (!(entry->kinds & kind_bit(prim.type)))
+    if (!(entry->value.kinds & kind_bit(prim.type)))
         return answer("%s means nothing for %s: nothing changed\n", key, kind_name(prim.type));
     ValueCopy typed(value);
-    if (std::strcmp(key, "shader") == 0) {
+    if (words_equal(key, "shader")) {
         prim.shader = shader_lookup(value);
-    } else if (entry->vector) {
-        Vec3 before = prim.*entry->vector;
-        if (!read_whole_vector(value, prim.*entry->vector))
+    } else if (entry->value.vector) {
+        Vec3& field = prim.*entry->value.vector;
+        Vec3 before = field;
+        if (!read_whole_vector(value, field))
             return answer("%s %s refused: %s stays %g,%g,%g\n", key, typed.text, key, before.x, before.y, before.z);
-        geometry = !(prim.*entry->vector == before);
+        geometry = !(field == before);
     } else {
         float before = prim.radius;
         if (!read_float(value, prim.radius)) return answer("radius %s refused: radius stays %g\n", typed.text, before);
@@ -178,32 +146,30 @@ const char* apply_primitive_key(PrimitiveBase& prim, const char* key, char* valu
 const char* set_scene(char* args) {
     char* key = cut_token(args, kKeyDelims, &args);
     if (!key) return nullptr;
-    if (is_help(key)) return kSceneHelp;
     char* value = cut_token(args, kValueDelims, &args);
     if (!value) return nullptr;
-    const IntSetting* setting = find_key(kSceneSettings, key);
+    const SceneKey* setting = find_name(kSceneSettings, key);
     if (!setting) return answer("set_scene: unknown key %s; nothing changed\n", key);
     int32_t v = 0;
-    if (!read_int(value, v)) return answer("%s %s refused: %s stays %i\n", key, value, key, *setting->target);
-    if (setting->frame_size) return set_frame_side(*setting, v, value);
-    *setting->target = v;
+    if (!read_int(value, v)) return answer("%s %s refused: %s stays %i\n", key, value, key, *setting->value.target);
+    if (setting->value.frame_size) return set_frame_side(*setting, v, value);
+    *setting->value.target = v;
     return value;
 }
 
 const char* set_camera(char* args) {
     char* key = cut_token(args, kKeyDelims, &args);
     if (!key) return nullptr;
-    if (is_help(key)) return kCameraHelp;
     char* value = cut_token(args, kValueDelims, &args);
     if (!value) return nullptr;
     assert(scene.camera);
     const char* reply_text = value;
-    if (const CameraKey* k = find_key(kCameraKeys, key)) {
+    if (const NameEntry<Vec3 Camera::*>* k = find_name(kCameraKeys, key)) {
         ValueCopy typed(value);
-        Vec3& field = scene.camera->*k->field;
+        Vec3& field = scene.camera->*k->value;
         if (!read_whole_vector(value, field))
             reply_text = answer("%s %s refused: %s stays %g,%g,%g\n", key, typed.text, key, field.x, field.y, field.z);
-    } else if (std::strcmp(key, "units") == 0) {
+    } else if (words_equal(key, "units")) {
         reply_text = answer("units changes nothing: the field of view is fixed\n");
     } else {
         reply_text = answer("set_camera: unknown key %s; nothing changed\n", key);
@@ -215,7 +181,6 @@ const char* set_camera(char* args) {
 const char* set_Primitive(char* args) {
     char* number = cut_token(args, kKeyDelims, &args);
     if (!number) return nullptr;
-    if (is_help(number)) return kPrimitiveHelp;
     int32_t objnum = -1;
     if (!read_int(number, objnum) || objnum < 0 || objnum > kMaxObjnum) return nullptr;
     char* key = cut_token(args, kKeyDelims, &args);
@@ -233,7 +198,6 @@ const char* set_Primitive(char* args) {
 const char* set_background(char* args) {
     const char* name = cut_token(args, kKeyDelims, &args);
     if (!name) return nullptr;
-    if (is_help(name)) return kBackgroundHelp;
     const ShaderFn shader = find_shader(name);
     if (!shader) {
         // Commands run on the main thread only, so one buffer for the answer will do.

@@ -2,8 +2,8 @@
 
 #include <cassert>
 #include <cstdlib>
-#include <cstring>
 
+#include "core/name_table.h"
 #include "core/scene.h"
 #include "post/colour_filters.h"
 #include "post/frame_pixels.h"
@@ -16,7 +16,6 @@ PostShader* post_slots[kPostSlots] = {};
 
 namespace {
 
-constexpr size_t kNameCompare = 50;
 uint32_t scene_loads = 0;  // loads since start-up, as FrameKey counts them
 
 }  // namespace
@@ -30,9 +29,9 @@ void register_post_shaders() {
 }
 
 PostShader* find_post_shader(const char* name) {
-    for (int i = 0; i < post_registry_count; ++i)
-        if (std::strncmp(post_registry[i]->name, name, kNameCompare) == 0) return post_registry[i];
-    return nullptr;
+    PostShader** end = post_registry + post_registry_count;
+    PostShader** kind = find_name(post_registry, end, name, [](const PostShader* k) { return k->name; });
+    return kind == end ? nullptr : *kind;
 }
 
 int free_post_slot() {

@@ -1,31 +1,21 @@
 #include "post/post_commands.h"
 
-#include <cstring>
-
 #include "core/debug_log.h"
+#include "core/name_table.h"
 #include "frontend/command_tokens.h"
 #include "frontend/value_readers.h"
 #include "post/post_shader.h"
-
-namespace {
-
-const char kAddPostHelp[] =
-    "Add a post process shader\nusage: add_post <name> [options...]\nuse: 'add_post <name> ?' for options\n"
-    "use 'list_shaders' for a list of shaders\n\n";
-
-}  // namespace
 
 const char* add_post(char* args) {
     char* options = nullptr;
     char* name = cut_token(args, kKeyDelims, &options);
     if (!name) return nullptr;
-    if (std::strcmp(name, "?") == 0) return kAddPostHelp;
     const PostShader* kind = find_post_shader(name);
     if (!kind) {
         debug_log(4, "shader not found %s\n", name);
         return nullptr;
     }
-    if (std::strcmp(options, "?") == 0) return kind->help;
+    if (words_equal(options, "?")) return kind->help;
     if (free_post_slot() < 0) {
         debug_log(4, "no free post shader slot\n");
         return nullptr;

@@ -2,7 +2,7 @@
 // Command handlers of the post chain. Each takes the argument text after the command word
 // (cut in place) and returns a text to log at level 4, or nullptr.
 
-// "add_post <name> [options]": adds an instance; "add_post ?" and "add_post <name> ?" help.
+// "add_post <name> [options]": adds an instance; "add_post <name> ?" returns the kind's help.
 const char* add_post(char* args);
 // "remove_post <slot>": removes the instance in slot 0..19, if any.
 const char* remove_post(char* args);

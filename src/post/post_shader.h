@@ -25,7 +25,7 @@ extern PostShader* post_slots[kPostSlots];  // null: empty slot
 
 // Appends the nine kinds, once; later calls change nothing.
 void register_post_shaders();
-// The first kind whose name equals name in its first 50 characters, or null.
+// The first kind whose name equals name, or null.
 PostShader* find_post_shader(const char* name);
 // The lowest empty slot, or -1 when all are taken.
 int free_post_slot();

@@ -2,10 +2,9 @@
 
 #include <cstdio>
 
+#include "core/name_table.h"
 #include "core/printable.h"
-
 #include "scene_io/model_lines.h"
-#include "scene_io/words.h"
 
 namespace {
 
@@ -43,10 +42,7 @@ void read_texture(const MtlLine& line, Material& m) {
     std::snprintf(m.texture, sizeof m.texture, "%s", word);
 }
 
-struct MtlKeyword {
-    const char* word;
-    void (*read)(const MtlLine& line, Material& m);
-};
+using MtlKeyword = NameEntry<void (*)(const MtlLine& line, Material& m)>;
 
 constexpr MtlKeyword kMtlKeywords[] = {
     {"Ka", read_colour<&Material::ka>},
@@ -96,9 +92,9 @@ int read_mtl_file(const char* path, NamedList<Material>& materials) {
             open = new_material(line, materials);
             continue;
         }
-        const MtlKeyword* known = find_word(kMtlKeywords, keyword);
+        const MtlKeyword* known = find_name(kMtlKeywords, keyword);
         if (known && open) {
-            known->read(line, *open);
+            known->value(line, *open);
         } else {
             std::fprintf(stderr, "Unknown command '%s' in material file %s at line %i:\n\t%s\n",
                          printable(keyword).text, printable(path).text, lines.number, printable(lines.text).text);

@@ -1,5 +1,7 @@
 #pragma once
 // MTL material libraries: one Material per newmtl section.
+#include <utility>
+
 #include "core/vec3.h"
 #include "scene_io/named_list.h"
 
@@ -18,6 +20,21 @@ struct Material {
 
 // Frees the materials of the list and empties it.
 void free_materials(NamedList<Material>& materials);
+
+// A list that owns its materials: they are freed with it, or passed on when it moves.
+struct MaterialList : NamedList<Material> {
+    MaterialList() = default;
+    MaterialList(MaterialList&& other) noexcept : NamedList(std::move(other)) { named_list_clear(other); }
+    MaterialList& operator=(MaterialList&& other) noexcept {
+        if (this != &other) {
+            free_materials(*this);
+            NamedList::operator=(std::move(other));
+            named_list_clear(other);
+        }
+        return *this;
+    }
+    ~MaterialList() { free_materials(*this); }
+};
 
 // Reads the library at path into materials, which starts afresh (the materials it held
 // are freed). Returns 0, with a message on standard error, when the file cannot be

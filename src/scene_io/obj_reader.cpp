@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <utility>
 
+#include "core/name_table.h"
 #include "core/printable.h"
-
 #include "scene_io/model_lines.h"
 #include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
-#include "scene_io/words.h"
 
 namespace {
 
@@ -19,53 +17,6 @@ namespace {
 struct CornerParts {
     std::vector<int32_t> vertex, tex, normal;
 };
-
-// The state of one read: where it is, for messages, and the current material.
-struct ObjRead {
-    ModelLines& lines;
-    ModelLists& lists;
-    const std::string& directory;
-    const char* record;  // the record word of the current line
-    SplitCursor words;   // the rest of the current line
-    int32_t material = -1;
-    CornerParts corners = {};
-
-    void report_count(int given, int least, int most) const {
-        if (given < least)
-            report_line(lines.path, lines.number, "%s needs %i index words, has %i\n", record, least, given);
-        else if (given > most)
-            report_line(lines.path, lines.number, "%s takes at most %i index words; the %i after them are dropped\n", record,
-                        most, given - most);
-    }
-
-    // Converts a file index against the entries read so far and reports one that names
-    // nothing. An absent part (0) is reported only where the record needs it.
-    int32_t index(int32_t raw, int32_t count, const char* what, bool needed) const {
-        int32_t i = convert_index(raw, count);
-        if (i < 0 && (raw != 0 || needed))
-            report_line(lines.path, lines.number, "%s names %s %i of %i\n", record, what, raw, count);
-        return i;
-    }
-};
-
-// Appends a vertex or normal: a record even when numbers are missing, so that the
-// indices of the later entries stay as the file numbers them.
-void read_vec3(ObjRead& r, NamedList<Vec3>& list) {
-    float v[3];
-    if (read_number_words(r.words, kModelDelimiters, v, 3) < 3)
-        report_line(r.lines.path, r.lines.number, "%s needs 3 numbers; the missing read 0\n", r.record);
-    named_list_add(list, r.lists.records.make<Vec3>(v[0], v[1], v[2]));
-}
-
-void read_vertex(ObjRead& r) { read_vec3(r, r.lists.vertices); }
-void read_normal(ObjRead& r) { read_vec3(r, r.lists.normals); }
-
-void read_tex_coord(ObjRead& r) {
-    float v[2];
-    if (read_number_words(r.words, kModelDelimiters, v, 2) < 2)
-        report_line(r.lines.path, r.lines.number, "vt needs 2 numbers; the missing read 0\n");
-    named_list_add(r.lists.tex_coords, r.lists.records.make<TexCoord>(v[0], v[1]));
-}
 
 // The parts of one index word; a part the word does not give is 0.
 void split_index_word(const char* word, int32_t& first, int32_t& second, int32_t& third) {
@@ -81,6 +32,77 @@ void split_index_word(const char* word, int32_t& first, int32_t& second, int32_t
         second = read_decimal_int(slash + 1);
         if (const char* next = std::strchr(slash + 1, '/')) third = read_decimal_int(next + 1);
     }
+}
+
+// The index words ("v", "v/t", "v/t/n" or "v//n") of a record line other than f: the
+// first and second part of each of the first kMaxCorners words (0 for a part the word
+// does not give), and how many words the line gave.
+struct IndexWords {
+    int32_t first[kMaxCorners];
+    int32_t second[kMaxCorners];
+    int given = 0;
+};
+
+template <typename T>
+int32_t count(const std::vector<T*>& list) {
+    return static_cast<int32_t>(list.size());
+}
+
+// The state of one read: where it is, for messages, and the current material.
+struct ObjRead {
+    ModelLines& lines;
+    ModelData& model;
+    const std::string& directory;
+    const char* record;  // the record word of the current line
+    SplitCursor words;   // the rest of the current line
+    int32_t material = -1;
+    CornerParts corners = {};
+
+    // Reads the rest of the line as index words and reports a count outside least..most.
+    IndexWords index_words(int least, int most) {
+        IndexWords w;
+        for (const char* word; (word = split_next(kModelDelimiters, words)); ++w.given) {
+            int32_t third;
+            if (w.given < kMaxCorners) split_index_word(word, w.first[w.given], w.second[w.given], third);
+        }
+        if (w.given < least)
+            report_line(lines.path, lines.number, "%s needs %i index words, has %i\n", record, least, w.given);
+        else if (w.given > most)
+            report_line(lines.path, lines.number, "%s takes at most %i index words; the %i after them are dropped\n", record,
+                        most, w.given - most);
+        return w;
+    }
+
+    // Converts a file index against the entries read so far and reports one that names
+    // nothing. An absent part (0) is reported only where the record needs it.
+    int32_t index(int32_t raw, int32_t count, const char* what, bool needed) const {
+        int32_t i = convert_index(raw, count);
+        if (i < 0 && (raw != 0 || needed))
+            report_line(lines.path, lines.number, "%s names %s %i of %i\n", record, what, raw, count);
+        return i;
+    }
+    int32_t vertex(int32_t raw) const { return index(raw, count(model.vertices), "vertex", true); }
+    int32_t normal(int32_t raw, bool needed) const { return index(raw, count(model.normals), "normal", needed); }
+    int32_t texture(int32_t raw) const { return index(raw, count(model.tex_coords), "texture", false); }
+};
+
+// Appends a vertex or normal: a record even when numbers are missing, so that the
+// indices of the later entries stay as the file numbers them.
+void read_vec3(ObjRead& r, std::vector<Vec3*>& list) {
+    float v[3];
+    if (read_number_words(r.words, kModelDelimiters, v, 3) < 3)
+        report_line(r.lines.path, r.lines.number, "%s needs 3 numbers; the missing read 0\n", r.record);
+    list.push_back(r.model.records.make<Vec3>(v[0], v[1], v[2]));
+}
+
+void read_vertex(ObjRead& r) { read_vec3(r, r.model.vertices); }
+void read_normal(ObjRead& r) { read_vec3(r, r.model.normals); }
+
+void read_tex_coord(ObjRead& r) {
+    float v[2];
+    if (read_number_words(r.words, kModelDelimiters, v, 2) < 2)
+        report_line(r.lines.path, r.lines.number, "vt needs 2 numbers; the missing read 0\n");
+    r.model.tex_coords.push_back(r.model.records.make<TexCoord>(v[0], v[1]));
 }
 
 void add_corner(CornerParts& c, const char* word) {
@@ -131,96 +153,84 @@ void read_face(ObjRead& r) {
     c.tex.clear();
     c.normal.clear();
     read_corners(r, c);
-    auto* face = r.lists.records.make<ObjFace>();
+    auto* face = r.model.records.make<ObjFace>();
     const int32_t count = static_cast<int32_t>(c.vertex.size());
     face->corner_count = count;
     if (count > 0) {
-        int32_t* parts = r.lists.records.make_array<int32_t>(3 * static_cast<size_t>(count));
+        int32_t* parts = r.model.records.make_array<int32_t>(3 * static_cast<size_t>(count));
         face->vertex = parts;
         face->tex = parts + count;
         face->normal = parts + 2 * count;
     }
     for (int32_t i = 0; i < count; ++i) {
-        face->vertex[i] = r.index(c.vertex[i], r.lists.vertices.count(), "vertex", true);
-        face->tex[i] = r.index(c.tex[i], r.lists.tex_coords.count(), "texture", false);
-        face->normal[i] = r.index(c.normal[i], r.lists.normals.count(), "normal", false);
+        face->vertex[i] = r.vertex(c.vertex[i]);
+        face->tex[i] = r.texture(c.tex[i]);
+        face->normal[i] = r.normal(c.normal[i], false);
     }
     face->material = r.material;
-    named_list_add(r.lists.faces, face);
+    r.model.faces.push_back(face);
 }
 
 // sp and pl: centre, the normal whose length is the radius, a second normal.
-void read_sphere_record(ObjRead& r, NamedList<ObjSphere>& list) {
-    int32_t first[kMaxCorners], second[kMaxCorners];
-    int given = read_index_words(r.words, first, second, nullptr);
-    r.report_count(given, 2, kMaxCorners);
-    auto* sphere = r.lists.records.make<ObjSphere>();
-    int32_t vertices = r.lists.vertices.count(), normals = r.lists.normals.count();
-    if (given > 0) sphere->centre = r.index(first[0], vertices, "vertex", true);
-    if (given > 1) sphere->normal_a = r.index(first[1], normals, "normal", true);
-    if (given > 2) sphere->normal_b = r.index(first[2], normals, "normal", true);
+void read_sphere_record(ObjRead& r, std::vector<ObjSphere*>& list) {
+    const IndexWords w = r.index_words(2, kMaxCorners);
+    auto* sphere = r.model.records.make<ObjSphere>();
+    if (w.given > 0) sphere->centre = r.vertex(w.first[0]);
+    if (w.given > 1) sphere->normal_a = r.normal(w.first[1], true);
+    if (w.given > 2) sphere->normal_b = r.normal(w.first[2], true);
     std::fill(std::begin(sphere->tex), std::end(sphere->tex), -1);
-    for (int i = 0; i < std::min(given, kMaxCorners); ++i)
-        sphere->tex[i] = r.index(second[i], r.lists.tex_coords.count(), "texture", false);
+    for (int i = 0; i < std::min(w.given, kMaxCorners); ++i) sphere->tex[i] = r.texture(w.second[i]);
     sphere->material = r.material;
-    named_list_add(list, sphere);
+    list.push_back(sphere);
 }
 
-void read_sphere(ObjRead& r) { read_sphere_record(r, r.lists.spheres); }
-void read_plane(ObjRead& r) { read_sphere_record(r, r.lists.planes); }
+void read_sphere(ObjRead& r) { read_sphere_record(r, r.model.spheres); }
+void read_plane(ObjRead& r) { read_sphere_record(r, r.model.planes); }
 
 void read_point(ObjRead&) {}
 
 void read_point_light(ObjRead& r) {
-    auto* light = r.lists.records.make<ObjPointLight>();
+    auto* light = r.model.records.make<ObjPointLight>();
     if (const char* word = split_next(kModelDelimiters, r.words))
-        light->vertex = r.index(read_decimal_int(word), r.lists.vertices.count(), "vertex", true);
+        light->vertex = r.vertex(read_decimal_int(word));
     else
         report_line(r.lines.path, r.lines.number, "lp needs a vertex index\n");
     light->material = r.material;
-    named_list_add(r.lists.point_lights, light);
+    r.model.point_lights.push_back(light);
 }
 
 void read_disc_light(ObjRead& r) {
-    int32_t first[kMaxCorners];
-    int given = read_index_words(r.words, first, nullptr, nullptr);
-    r.report_count(given, 2, 2);
-    auto* light = r.lists.records.make<ObjDiscLight>();
-    if (given > 0) light->vertex = r.index(first[0], r.lists.vertices.count(), "vertex", true);
-    if (given > 1) light->normal = r.index(first[1], r.lists.normals.count(), "normal", true);
+    const IndexWords w = r.index_words(2, 2);
+    auto* light = r.model.records.make<ObjDiscLight>();
+    if (w.given > 0) light->vertex = r.vertex(w.first[0]);
+    if (w.given > 1) light->normal = r.normal(w.first[1], true);
     light->material = r.material;
-    named_list_add(r.lists.disc_lights, light);
+    r.model.disc_lights.push_back(light);
 }
 
 void read_quad_light(ObjRead& r) {
-    int32_t first[kMaxCorners];
-    int given = read_index_words(r.words, first, nullptr, nullptr);
-    r.report_count(given, 0, kMaxCorners);
-    auto* light = r.lists.records.make<ObjQuadLight>();
+    const IndexWords w = r.index_words(0, kMaxCorners);
+    auto* light = r.model.records.make<ObjQuadLight>();
     std::fill(std::begin(light->vertex), std::end(light->vertex), -1);
-    for (int i = 0; i < std::min(given, kMaxCorners); ++i)
-        light->vertex[i] = r.index(first[i], r.lists.vertices.count(), "vertex", true);
+    for (int i = 0; i < std::min(w.given, kMaxCorners); ++i) light->vertex[i] = r.vertex(w.first[i]);
     light->material = r.material;
-    named_list_add(r.lists.quad_lights, light);
+    r.model.quad_lights.push_back(light);
 }
 
 // A later c line replaces the camera record.
 void read_camera(ObjRead& r) {
-    int32_t first[kMaxCorners];
-    int given = read_index_words(r.words, first, nullptr, nullptr);
-    r.report_count(given, 3, 3);
-    auto* camera = r.lists.records.make<ObjCamera>();
-    if (given > 0) camera->position = r.index(first[0], r.lists.vertices.count(), "vertex", true);
-    if (given > 1) camera->look_at = r.index(first[1], r.lists.vertices.count(), "vertex", true);
-    if (given > 2) camera->up = r.index(first[2], r.lists.normals.count(), "normal", true);
-    r.lists.camera = camera;
+    const IndexWords w = r.index_words(3, 3);
+    ObjCamera& camera = r.model.camera.emplace();
+    if (w.given > 0) camera.position = r.vertex(w.first[0]);
+    if (w.given > 1) camera.look_at = r.vertex(w.first[1]);
+    if (w.given > 2) camera.up = r.normal(w.first[2], true);
 }
 
 // The first material whose name begins with the word, or none.
 void use_material(ObjRead& r) {
     const char* word = split_next(kModelDelimiters, r.words);
     if (!word) report_line(r.lines.path, r.lines.number, "usemtl needs a material name\n");
-    r.material = word ? named_list_find(r.lists.materials, word) : -1;
+    r.material = word ? named_list_find(r.model.materials, word) : -1;
 }
 
 // The library lies in the OBJ file's directory. Material indices chosen before stay
@@ -231,17 +241,14 @@ void read_library(ObjRead& r) {
         report_line(r.lines.path, r.lines.number, "mtllib needs a file name\n");
         return;
     }
-    std::snprintf(r.lists.library, sizeof r.lists.library, "%s", word);
+    std::snprintf(r.model.library, sizeof r.model.library, "%s", word);
     char path[505];
-    std::snprintf(path, sizeof path, "%s%s", r.directory.c_str(), r.lists.library);
+    std::snprintf(path, sizeof path, "%s%s", r.directory.c_str(), r.model.library);
     std::printf("%s\n", printable(path).text);
-    read_mtl_file(path, r.lists.materials);
+    read_mtl_file(path, r.model.materials);
 }
 
-struct ObjRecord {
-    const char* word;
-    void (*read)(ObjRead& r);
-};
+using ObjRecord = NameEntry<void (*)(ObjRead& r)>;
 
 constexpr ObjRecord kRecords[] = {
     {"v", read_vertex},      {"vn", read_normal},      {"vt", read_tex_coord},   {"f", read_face},
@@ -251,10 +258,6 @@ constexpr ObjRecord kRecords[] = {
 };
 
 }  // namespace
-
-ModelLists::~ModelLists() { free_materials(materials); }
-
-ModelData::~ModelData() { free_model(*this); }
 
 PathParts split_path(const char* path) {
     std::string p(path);
@@ -275,20 +278,8 @@ int32_t convert_index(int32_t index, int32_t count) {
     return index == 0 || i < 0 || i >= count ? -1 : i;
 }
 
-int read_index_words(SplitCursor& words, int32_t* first, int32_t* second, int32_t* third) {
-    int count = 0;
-    for (const char* word; (word = split_next(kModelDelimiters, words)); ++count) {
-        if (count >= kMaxCorners) continue;
-        int32_t a, b, c;
-        split_index_word(word, a, b, c);
-        first[count] = a;
-        if (second) second[count] = b;
-        if (third) third[count] = c;
-    }
-    return count;
-}
-
-int read_obj_file(const char* path, ModelLists& lists) {
+int load_model(const char* path, ModelData& model) {
+    model = ModelData();
     std::FILE* f = open_regular_file(path);
     if (!f) {
         std::fprintf(stderr, "Error reading file: %s\n", printable(path).text);
@@ -296,12 +287,12 @@ int read_obj_file(const char* path, ModelLists& lists) {
     }
     PathParts parts = split_path(path);
     ModelLines lines(f, path);
-    ObjRead r{lines, lists, parts.directory, nullptr, {}};
+    ObjRead r{lines, model, parts.directory, nullptr, {}};
     while (lines.next()) {
         r.words = lines.words();
         const char* word = split_next(kModelDelimiters, r.words);
         if (!word || word[0] == '#') continue;
-        const ObjRecord* record = find_word(kRecords, word);
+        const ObjRecord* record = find_name(kRecords, word);
         if (!record) {
             // The split has cut the line after the word.
             std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", printable(word).text, lines.number,
@@ -309,43 +300,8 @@ int read_obj_file(const char* path, ModelLists& lists) {
             continue;
         }
         r.record = record->word;
-        record->read(r);
+        record->value(r);
     }
     std::fclose(f);
     return 1;
-}
-
-int load_model(const char* path, ModelData& data) {
-    free_model(data);
-    ModelLists lists;
-    if (!read_obj_file(path, lists)) return 0;
-    data.vertices.swap(lists.vertices.items);
-    data.normals.swap(lists.normals.items);
-    data.tex_coords.swap(lists.tex_coords.items);
-    data.faces.swap(lists.faces.items);
-    data.spheres.swap(lists.spheres.items);
-    data.planes.swap(lists.planes.items);
-    data.point_lights.swap(lists.point_lights.items);
-    data.quad_lights.swap(lists.quad_lights.items);
-    data.disc_lights.swap(lists.disc_lights.items);
-    data.materials.swap(lists.materials.items);
-    data.camera = std::exchange(lists.camera, nullptr);
-    data.records = std::move(lists.records);
-    return 1;
-}
-
-void free_model(ModelData& data) {
-    data.vertices.clear();
-    data.normals.clear();
-    data.tex_coords.clear();
-    data.faces.clear();
-    data.spheres.clear();
-    data.planes.clear();
-    data.point_lights.clear();
-    data.quad_lights.clear();
-    data.disc_lights.clear();
-    for (Material* m : data.materials) delete m;
-    data.materials.clear();
-    data.camera = nullptr;
-    data.records.release();
 }

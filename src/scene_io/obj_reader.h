@@ -2,15 +2,13 @@
 // Wavefront OBJ files, with this system's own records sp, pl, p, lp, ld, lq and c, read
 // into plain records. Indices in the records are 0-based, or -1 where they name nothing.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/vec3.h"
 #include "scene_io/mtl_reader.h"
-#include "scene_io/named_list.h"
 #include "scene_io/record_arena.h"
-
-struct SplitCursor;
 
 inline constexpr int kMaxCorners = 8;
 
@@ -59,35 +57,11 @@ struct ObjCamera {
     int32_t up = -1;        // normal
 };
 
-// The reader's working lists. Their records, and the camera record, live in records
-// until load_model moves them out; the materials are owned one by one.
-struct ModelLists {
-    ModelLists() = default;
-    ModelLists(const ModelLists&) = delete;
-    ModelLists& operator=(const ModelLists&) = delete;
-    ~ModelLists();
-
-    char library[501] = {};  // the mtllib name
-    NamedList<Vec3> vertices, normals;
-    NamedList<TexCoord> tex_coords;
-    NamedList<ObjFace> faces;
-    NamedList<ObjSphere> spheres, planes;
-    NamedList<ObjPointLight> point_lights;
-    NamedList<ObjQuadLight> quad_lights;
-    NamedList<ObjDiscLight> disc_lights;
-    NamedList<Material> materials;
-    ObjCamera* camera = nullptr;
-    RecordArena records;
-};
-
-// What load_model gives: the records of each list and the camera record, if any.
-// It owns them; free_model (or its end of life) frees them.
+// A model read from an OBJ file: each list in file order, the library's materials and the
+// camera of the last c line, if any. Every record but the materials lives in records. The
+// model owns all of it, frees it when it ends, and moves as one value.
 struct ModelData {
-    ModelData() = default;
-    ModelData(const ModelData&) = delete;
-    ModelData& operator=(const ModelData&) = delete;
-    ~ModelData();
-
+    char library[501] = {};  // the mtllib name
     std::vector<Vec3*> vertices, normals;
     std::vector<TexCoord*> tex_coords;
     std::vector<ObjFace*> faces;
@@ -95,9 +69,9 @@ struct ModelData {
     std::vector<ObjPointLight*> point_lights;
     std::vector<ObjQuadLight*> quad_lights;
     std::vector<ObjDiscLight*> disc_lights;
-    std::vector<Material*> materials;
-    ObjCamera* camera = nullptr;
-    RecordArena records;  // where every record but the materials lives
+    MaterialList materials;
+    std::optional<ObjCamera> camera;
+    RecordArena records;
 };
 
 struct PathParts {
@@ -111,18 +85,6 @@ PathParts split_path(const char* path);
 // for an index that names none of the count entries.
 int32_t convert_index(int32_t index, int32_t count);
 
-// Reads the remaining words of the line as index words "v", "v/t", "v/t/n" or "v//n"
-// (the records other than f, which take at most kMaxCorners);
-// their parts go to first, second and third (0 for a part the word does not give; a
-// null array takes no parts). Keeps the first kMaxCorners words; returns how many
-// there were.
-int read_index_words(SplitCursor& words, int32_t* first, int32_t* second, int32_t* third);
-
-// Reads an OBJ file and the library it names into lists. 0 when it cannot be opened.
-int read_obj_file(const char* path, ModelLists& lists);
-
-// Reads an OBJ file into data. 0 when it cannot be opened (data stays empty).
-int load_model(const char* path, ModelData& data);
-
-// Frees every record and empties the lists.
-void free_model(ModelData& data);
+// Reads an OBJ file, and the library it names, into model, which starts afresh. 0 when
+// the file cannot be opened (model stays empty).
+int load_model(const char* path, ModelData& model);

@@ -38,7 +38,7 @@ void add_face(const ModelData& model, const ObjFace& face) {
         const Vec3* c = entry(model.vertices, face.vertex[i + 1]);
         if (!a || !b || !c) continue;
         auto* t = new Triangle();
-        apply_material(*t, face.material, model.materials);
+        apply_material(*t, face.material, model.materials.items);
         t->set_vertices(*a, *b, *c);
         add_primitive(t);
     }
@@ -51,7 +51,7 @@ void add_sphere(const ModelData& model, const ObjSphere& record) {
     if (!centre || !normal) return;
     auto* sphere = new Sphere();
     add_primitive(sphere);
-    apply_material(*sphere, record.material, model.materials);
+    apply_material(*sphere, record.material, model.materials.items);
     sphere->pos = *centre;
     sphere->up_vector = sphere->normal = *normal;
     sphere->radius = length(*normal);
@@ -71,7 +71,7 @@ void add_disc_light(Scene& s, const ModelData& model, const ObjDiscLight& record
     const Vec3* normal = entry(model.normals, record.normal);
     if (!pos || !normal) return;
     PrimitiveBase* light = make_light(kDiscLight);
-    apply_material(*light, record.material, model.materials);
+    apply_material(*light, record.material, model.materials.items);
     light->pos = *pos;
     light->normal = *normal;
     light->radius = length(*normal);
@@ -83,7 +83,7 @@ void add_point_light(Scene& s, const ModelData& model, const ObjPointLight& reco
     const Vec3* pos = entry(model.vertices, record.vertex);
     if (!pos) return;
     PrimitiveBase* light = make_light(kPointLight);
-    apply_material(*light, record.material, model.materials);
+    apply_material(*light, record.material, model.materials.items);
     light->pos = *pos;
     add_model_light(s, light, "added obj light point");
 }
@@ -116,6 +116,5 @@ int load_obj_scene(const char* path, Scene& s) {
     for (const ObjSphere* sphere : model.spheres) add_sphere(model, *sphere);
     for (const ObjDiscLight* light : model.disc_lights) add_disc_light(s, model, *light);
     for (const ObjPointLight* light : model.point_lights) add_point_light(s, model, *light);
-    free_model(model);
     return 1;
 }

@@ -6,6 +6,7 @@
 
 #include "core/camera.h"
 #include "core/debug_log.h"
+#include "core/name_table.h"
 #include "core/scene.h"
 #include "frontend/commands.h"
 #include "geometry/cylinder.h"
@@ -18,7 +19,6 @@
 #include "geometry/triangle.h"
 #include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
-#include "scene_io/words.h"
 #include "shading/shader_registry.h"
 
 namespace {
@@ -113,10 +113,7 @@ void read_kind(SplitCursor& words, PendingValues& p);
 
 using KeywordFn = void (*)(SplitCursor& words, PendingValues& pending);
 
-struct Keyword {
-    const char* word;
-    KeywordFn read;
-};
+using Keyword = NameEntry<KeywordFn>;
 
 constexpr Keyword kKeywords[] = {
     {"obj_type", read_kind},
@@ -153,36 +150,35 @@ constexpr Keyword kKeywords[] = {
 // The words of obj_type. Kinds with a maker are primitives; the camera and the lights
 // have none.
 struct ObjectKind {
-    const char* word;
     int32_t kind;
     PrimitiveBase* (*make)(const PendingValues&);
 };
 
-constexpr ObjectKind kKinds[] = {
-    {"sphere", kSphere, make_plain<Sphere>},
-    {"plane", kPlane, make_plain<Plane>},
-    {"disc", kDisc, make_plain<Disc>},
-    {"light", kPointLight, nullptr},
-    {"camera", kCamera, nullptr},
-    {"cylinder", kCylinder, make_plain<Cylinder>},
-    {"rectangle", kRectangle, make_rectangle},
-    {"triangle", kTriangle, make_triangle},
-    {"light_sphere", kSphereLight, nullptr},
-    {"light_spot", kSpotLight, nullptr},
-    {"light_infinite", kInfiniteLight, nullptr},
-    {"line_segment", kLineSegment, make_plain<LineSegment>},
+constexpr NameEntry<ObjectKind> kKinds[] = {
+    {"sphere", {kSphere, make_plain<Sphere>}},
+    {"plane", {kPlane, make_plain<Plane>}},
+    {"disc", {kDisc, make_plain<Disc>}},
+    {"light", {kPointLight, nullptr}},
+    {"camera", {kCamera, nullptr}},
+    {"cylinder", {kCylinder, make_plain<Cylinder>}},
+    {"rectangle", {kRectangle, make_rectangle}},
+    {"triangle", {kTriangle, make_triangle}},
+    {"light_sphere", {kSphereLight, nullptr}},
+    {"light_spot", {kSpotLight, nullptr}},
+    {"light_infinite", {kInfiniteLight, nullptr}},
+    {"line_segment", {kLineSegment, make_plain<LineSegment>}},
 };
 
 // A word that names no kind leaves the kind as it was.
 void read_kind(SplitCursor& words, PendingValues& p) {
     char* w;
     if (!take_words(words, &w, 1)) return;
-    if (const ObjectKind* k = find_word(kKinds, w)) p.kind = k->kind;
+    if (const NameEntry<ObjectKind>* k = find_name(kKinds, w)) p.kind = k->value.kind;
 }
 
 const ObjectKind* kind_of(int32_t code) {
-    for (const ObjectKind& k : kKinds)
-        if (k.kind == code) return &k;
+    for (const NameEntry<ObjectKind>& k : kKinds)
+        if (k.value.kind == code) return &k.value;
     return nullptr;
 }
 
@@ -246,8 +242,8 @@ void place_camera(const PendingValues& p, Scene& s) {
 }  // namespace
 
 bool apply_keyword(const char* word, SplitCursor& words, PendingValues& pending) {
-    const Keyword* k = find_word(kKeywords, word);
-    if (k) k->read(words, pending);
+    const Keyword* k = find_name(kKeywords, word);
+    if (k) k->value(words, pending);
     return k != nullptr;
 }
 

@@ -4,19 +4,15 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "core/name_table.h"
 #include "core/printable.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "scene_io/scene_keywords.h"
 #include "scene_io/text_file.h"
-#include "scene_io/words.h"
 #include "shading/shader_registry.h"
 
 namespace {
-
-bool starts_with(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
 
 // Discards words up to and including the first that begins with "*/".
 void skip_comment(SplitCursor& cursor) {

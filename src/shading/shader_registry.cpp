@@ -1,8 +1,7 @@
 #include "shading/shader_registry.h"
 
-#include <cstring>
-
 #include "core/debug_log.h"
+#include "core/name_table.h"
 #include "shading/background_shaders.h"
 #include "shading/diagnostic_shaders.h"
 #include "shading/filter_shaders.h"
@@ -12,13 +11,8 @@
 
 namespace {
 
-struct ShaderEntry {
-    const char* word;
-    ShaderFn shader;
-};
-
 // In the order the words are tested.
-constexpr ShaderEntry kShaders[] = {
+constexpr NameEntry<ShaderFn> kShaders[] = {
     {"general", general},
     {"lensfilter", lensfilter},
     {"portalfilter", portalfilter},
@@ -51,13 +45,12 @@ constexpr const char* kHelpList =
 
 ShaderFn find_shader(const char* word) {
     if (!word) return nullptr;
-    for (const ShaderEntry& entry : kShaders)
-        if (std::strcmp(word, entry.word) == 0) return entry.shader;
-    return nullptr;
+    const NameEntry<ShaderFn>* entry = find_name(kShaders, word);
+    return entry ? entry->value : nullptr;
 }
 
 ShaderFn shader_lookup(const char* word) {
-    if (word && std::strcmp(word, "?") == 0) debug_log(4, "%s", kHelpList);
+    if (words_equal(word, "?")) debug_log(4, "%s", kHelpList);
     const ShaderFn shader = find_shader(word);
     return shader ? shader : general;
 }

@@ -5,6 +5,7 @@
 #include "core/scene.h"
 #include "engines/engine_command.h"
 #include "engines/normal_engine.h"
+#include "frontend/commands.h"
 
 namespace {
 
@@ -46,8 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Words, EngineCommand,
 
 TEST(EngineCommandHelp, ListsTheEnginesAndChangesNothing) {
     current_engine = std::make_unique<NormalEngine>();
-    std::string line = "?";
-    std::string help = engine_command(line.data());
+    std::string line = "engine ?";
+    std::string help = dispatch_command(line.data());
     EXPECT_EQ(help.rfind("Switch renderers\nusage: engine <engine>\n", 0), 0u);
     EXPECT_NE(help.find("   null          : no new rendering\n\n"), std::string::npos);
     EXPECT_EQ(help.find("raster"), std::string::npos);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -290,6 +291,35 @@ TEST_F(Commands, DispatcherWordsAndTheLoggedEcho) {
     run("set_scene sub_dis %s%n");  // the answer is plain text, not a format
     run("?");
     EXPECT_EQ(capture.log(), "sub_dis 8x refused: sub_dis stays 16\n{0\nsub_dis %s%n refused: sub_dis stays 16\n" + help);
+}
+
+// Every command with a help text gives it for a first argument of exactly "?", however
+// it is set off, and runs nothing; "?" as a value or inside a longer word is no request.
+TEST_F(Commands, QuestionMarkAsksACommandForItsHelp) {
+    const struct {
+        const char* line;
+        const char* starts;  // the text returned begins with this
+    } cases[] = {
+        {"set_scene ?", "Edit scene options\n"},
+        {"set_camera\t?", "Edit camera options\n"},
+        {"set_Primitive  ?", "Edit individual Primitive settings\n"},
+        {"set_primitive \"?\"", "Edit individual Primitive settings\n"},
+        {"set_background ,?", "usage: set_background <shader name>"},
+        {"engine ? normal", "Switch renderers\n"},
+        {"engine \t?", "Switch renderers\n"},
+        {"add_post ?", "Add a post process shader\n"},
+        {"set_scene ?? 1", "set_scene: unknown key ??"},
+        {"set_scene sub_dis ?", "sub_dis ? refused"},
+        {"engine ?x", "?x"},
+        {"remove_post ?", "(null)"},
+    };
+    current_engine = std::make_unique<NormalEngine>();
+    for (const auto& c : cases) {
+        const std::string text = dispatch(c.line);
+        EXPECT_EQ(text.rfind(c.starts, 0), 0u) << c.line << " gave " << text;
+    }
+    EXPECT_EQ(scene.sub_dis, 16);
+    EXPECT_NE(typeid(*current_engine), typeid(NormalEngine));  // only "engine ?x" switched
 }
 
 }  // namespace

@@ -140,7 +140,7 @@ TEST_F(ObjReader, OwnRecords) {
     EXPECT_EQ(model.disc_lights[0]->normal, 1);
     ASSERT_EQ(model.quad_lights.size(), 1u);
     EXPECT_EQ(first(model.quad_lights[0]->vertex, 4), (std::vector<int32_t>{0, 1, 2, -1}));
-    ASSERT_NE(model.camera, nullptr);  // the later c line wins
+    ASSERT_TRUE(model.camera);  // the later c line wins
     EXPECT_EQ(model.camera->position, 2);
     EXPECT_EQ(model.camera->look_at, 0);
     EXPECT_EQ(model.camera->up, 0);
@@ -157,7 +157,7 @@ TEST_F(ObjReader, MissingAndSurplusWordsAreReported) {
     ASSERT_EQ(model.normals.size(), 1u);
     ASSERT_EQ(model.disc_lights.size(), 1u);
     EXPECT_EQ(model.disc_lights[0]->normal, -1);
-    ASSERT_NE(model.camera, nullptr);
+    ASSERT_TRUE(model.camera);
     EXPECT_EQ(model.camera->up, -1);
     ASSERT_EQ(model.point_lights.size(), 1u);
     EXPECT_EQ(model.point_lights[0]->vertex, -1);
@@ -226,9 +226,9 @@ TEST_F(ObjReader, CrLfReadsAsLf) {
     const std::string library = "newmtl red\nKd 1 0 0\nmap_Ka tex.png\n";
     write("m.mtl", with_crlf(library));
     ASSERT_EQ(load(with_crlf(text)), 1);
-    ASSERT_EQ(model.materials.size(), 1u);
-    EXPECT_STREQ(model.materials[0]->name, "red\n");
-    EXPECT_STREQ(model.materials[0]->texture, "tex.png\n");
+    ASSERT_EQ(model.materials.count(), 1);
+    EXPECT_STREQ(model.materials.items[0]->name, "red\n");
+    EXPECT_STREQ(model.materials.items[0]->texture, "tex.png\n");
     EXPECT_EQ(model.faces[0]->material, 0);
     EXPECT_EQ(*model.vertices[1], (Vec3{4, 5, 6}));
     EXPECT_EQ(err, "");
@@ -258,8 +258,8 @@ TEST_F(ObjReader, MaterialLibraries) {
     EXPECT_EQ(model.faces[0]->material, -1);  // before any library
     EXPECT_EQ(model.faces[1]->material, 0);   // the first name beginning with "red"
     EXPECT_EQ(model.faces[2]->material, -1);
-    ASSERT_EQ(model.materials.size(), 2u);
-    const Material& red = *model.materials[1];
+    ASSERT_EQ(model.materials.count(), 2);
+    const Material& red = *model.materials.items[1];
     EXPECT_STREQ(red.name, "red\n");
     EXPECT_EQ(red.ka.b, 0.3f);
     EXPECT_EQ(red.kd.r, 1);
@@ -270,7 +270,7 @@ TEST_F(ObjReader, MaterialLibraries) {
     EXPECT_EQ(red.sharpness, 500);
     EXPECT_EQ(red.ni, 1.5f);
     EXPECT_STREQ(red.texture, "t.png\n");
-    const Material& defaults = *model.materials[0];
+    const Material& defaults = *model.materials.items[0];
     EXPECT_EQ(defaults.kd.r, 0.8f);
     EXPECT_EQ(defaults.sharpness, 1000);
     std::string lib = (dir / "lib.mtl").string();
@@ -288,6 +288,30 @@ TEST_F(ObjReader, MissingFiles) {
     ASSERT_EQ(load("v 0 0 0\nmtllib none.mtl\nusemtl red\nf 1 1 1\n"), 1);
     EXPECT_EQ(err, "Error reading file: " + (dir / "none.mtl").string() + "\n");
     EXPECT_EQ(model.faces[0]->material, -1);
+}
+
+// A model moves whole (records, materials, camera) and a new load starts from nothing;
+// the sanitizer build sees any record or material freed twice or never.
+TEST_F(ObjReader, ModelMovesWholeAndALoadStartsAfresh) {
+    write("m.mtl", "newmtl red\nKd 1 0 0\n");
+    ASSERT_EQ(load("mtllib m.mtl\nv 1 2 3\nv 4 5 6\nvn 0 0 1\nusemtl red\nf 1 2 1\nc 1 2 1\n"), 1);
+    ModelData moved = std::move(model);
+    ASSERT_EQ(moved.faces.size(), 1u);
+    EXPECT_EQ(*moved.vertices[1], (Vec3{4, 5, 6}));
+    ASSERT_EQ(moved.materials.count(), 1);
+    EXPECT_EQ(moved.materials.items[0]->kd.r, 1);
+    ASSERT_TRUE(moved.camera);
+    EXPECT_EQ(moved.camera->look_at, 1);
+    EXPECT_EQ(model.materials.count(), 0);
+
+    ASSERT_EQ(load("v 0 0 0\n"), 1);
+    model = std::move(moved);  // the one-vertex model goes, the moved one comes back
+    EXPECT_EQ(model.vertices.size(), 2u);
+    CaptureStderr();
+    EXPECT_EQ(load_model((dir / "none.obj").string().c_str(), model), 0);
+    GetCapturedStderr();
+    EXPECT_TRUE(model.vertices.empty() && model.faces.empty() && !model.camera);
+    EXPECT_EQ(model.materials.count(), 0);
 }
 
 TEST(ObjPaths, SplitPath) {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "core/name_table.h"
 #include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
-#include "scene_io/words.h"
 #include "scene_io_fixture.h"
 #include "support/log_capture.h"
 
@@ -124,6 +124,16 @@ TEST(SceneWords, WholeWordsOnly) {
     EXPECT_FALSE(words_equal("p", "pl"));
     EXPECT_FALSE(words_equal("pl", "p"));
     EXPECT_FALSE(words_equal(nullptr, "p"));
+
+    constexpr NameEntry<int> table[] = {{"pl", 1}, {"p", 2}, {"plane", 3}, {"p", 4}};
+    const struct {
+        const char* word;
+        int found;  // 0: none
+    } lookups[] = {{"p", 2}, {"pl", 1}, {"plane", 3}, {"pla", 0}, {"planes", 0}, {"P", 0}, {"", 0}};
+    for (const auto& c : lookups) {
+        const NameEntry<int>* e = find_name(table, c.word);
+        EXPECT_EQ(e ? e->value : 0, c.found) << c.word;
+    }
 }
 
 TEST(SceneText, SplitCutsInPlaceAndCountsLines) {
