@@ -313,4 +313,25 @@ TEST_F(EndToEnd, EscapeQuitsDuringASuperSampledFrame) {
     EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
 }
 
+// The normal engine runs the hook between the main thread's rows: Escape ends a frame of
+// many seconds (the showcase at 2560 x 1920 on one thread; 7 s here) and the program
+// within it. The bound is far below the frame's time and far above the hook's 30 ms.
+TEST_F(EndToEnd, EscapeQuitsDuringALongNormalFrame) {
+    std::string text = read_file(dir + "/showcase.orx");
+    const std::string size = "width 640\n\theight 480";
+    ASSERT_NE(text.find(size), std::string::npos);
+    text.replace(text.find(size), size.size(), "width 2560\n\theight 1920");
+    std::ofstream(dir + "/showcase.orx", std::ios::binary) << text;
+    start_orvex("1");  // the window opens before the first frame
+    if (HasFatalFailure()) return;
+
+    ASSERT_TRUE(xdotool(display, {"mousemove", "5", "5"}));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_TRUE(xdotool(display, {"key", "Escape"}));
+    const Clock::time_point pressed = Clock::now();
+    ASSERT_TRUE(orvex->wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
+    EXPECT_LT(Clock::now() - pressed, std::chrono::seconds(3)) << "Escape waited for the frame's end";
+    EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
+}
+
 }  // namespace
