@@ -42,9 +42,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVEX_BUILD_BENCH=ON >/dev/null
-targets=(make_mesh orvex_bench)
-cmake --build "$build" --target help | grep -q '^embree_bench:' && targets+=(embree_bench)
-cmake --build "$build" --target help | grep -q '^post_bench:' && targets+=(post_bench)
+targets=(make_mesh orvex_bench orvex)
+# The targets CMake configured (Ninja's help lists only some of them).
+grep -q '^build embree_bench:' "$build/build.ninja" && targets+=(embree_bench)
+grep -q '^build post_bench:' "$build/build.ninja" && targets+=(post_bench)
 cmake --build "$build" --target "${targets[@]}"
 
 # The meshes bench/bench_scene.h names: label and requested triangle count.
@@ -65,6 +66,7 @@ pov_scene="$repo/bench/r1.pov"
 have_embree=0; [ -x "$build/embree_bench" ] && have_embree=1
 have_pov=0; command -v povray >/dev/null && have_pov=1
 have_post=0; [ -x "$build/post_bench" ] && have_post=1
+have_window=0; command -v Xvfb >/dev/null && command -v xdotool >/dev/null && have_window=1
 
 results="$build/bench-results"
 rm -rf "$results"
@@ -90,6 +92,12 @@ for ((r = 1; r <= rounds; r++)); do
         >"$results/pov_${t}_$r.txt"
     done
   fi
+  if [ "$have_window" -eq 1 ]; then
+    echo "run.sh: round $r of $rounds: Escape in the window" >&2
+    for e in normal null; do
+      bash "$repo/bench/window_answer.sh" "$build/orvex" "$e" >"$results/window_${e}_$r.txt" || true
+    done
+  fi
   if [ "$have_post" -eq 1 ]; then
     echo "run.sh: round $r of $rounds: post filters" >&2
     post_args=(--r1="$repo/bench/r1.orx" --benchmark_format=json)
@@ -111,6 +119,8 @@ done
   if [ "$have_pov" -eq 1 ]; then
     for t in 1 "$threads"; do echo "    (in a folder with a copy of bench/r1.pov) $(pov_command "$t")"; done
   fi
+  [ "$have_window" -eq 1 ] && echo "    bench/window_answer.sh $build/orvex normal (and null)"
+  [ "$have_window" -eq 1 ] || echo "(Xvfb or xdotool not found: no window figure)"
   [ "$have_embree" -eq 1 ] || echo "(Embree 3 not found: no Embree figures)"
   [ "$have_pov" -eq 1 ] || echo "(POV-Ray not found: no POV-Ray figures)"
   [ "$have_post" -eq 1 ] && echo "    $build/post_bench --r1=$repo/bench/r1.orx --benchmark_format=json"

@@ -4,7 +4,8 @@
     summarize.py RESULTS_DIR THREADS
 
 RESULTS_DIR holds orvex_<round>.json and embree_<round>.json (Google Benchmark JSON) and
-pov_<threads>_<round>.txt (POV-Ray's trace time in seconds). Every figure is the median
+pov_<threads>_<round>.txt (POV-Ray's trace time in seconds), and window_normal_<round>.txt and
+window_null_<round>.txt (bench/window_answer.sh's milliseconds). Every figure is the median
 over the rounds; the ratio is orvex's median over the other's, and the target says which
 ratio (or value) the figure has to reach.
 """
@@ -49,6 +50,33 @@ def pov_median(results, threads):
     return statistics.median(values) if values else None
 
 
+def fall(runs, small, large):
+    """How many times faster the small mesh's rays are than the large one's."""
+    a, b = median(runs, small, "rays_per_s"), median(runs, large, "rays_per_s")
+    return a / b if a and b else None
+
+
+def embree_frame_ms(embree, mesh, side, threads):
+    """Embree's bare primary rays of a side x side frame plus one shadow ray per hit, in ms."""
+    primary = f"primary/{mesh}/{side}/{threads}"
+    rps, hit_frac = median(embree, primary, "rays_per_s"), median(embree, primary, "hit_frac")
+    shadow_rps = median(embree, f"shadow/{mesh}/{side}/{threads}", "rays_per_s")
+    if not (rps and shadow_rps) or hit_frac is None:
+        return None
+    rays = side * side
+    return (rays / rps + rays * hit_frac / shadow_rps) * 1e3
+
+
+def window_answer_ms(results, engine):
+    """The median of window_<engine>_<round>.txt (ms from Escape to the program's exit), or None."""
+    values = []
+    for path in glob.glob(os.path.join(results, f"window_{engine}_*.txt")):
+        text = open(path).read().strip()
+        if text:
+            values.append(float(text))
+    return statistics.median(values) if values else None
+
+
 def fmt(value, scale=1.0):
     if value is None:
         return "-"
@@ -90,8 +118,8 @@ def main():
         label = " ".join(parts[1:])
         if figure == "build":
             target = at_all = None
-            if parts[1] == "1M" and parts[-1] == f"threads:{all_threads}":
-                target, at_all = "<= 2", at_most(2.0)
+            if parts[1] == "1M":
+                target, at_all = "<= 1", at_most(1.0)
             ms = median(orvex, name, "ms")
             table.add(f"build {label} (ms)", ms, "Embree high",
                       median(embree, name.replace("build", "build_high", 1), "ms"), target, at_all)
@@ -101,16 +129,20 @@ def main():
             table.add(f"build {label} of one duplicated triangle (ms)", median(orvex, name, "ms"), "mesh build",
                       median(orvex, name.replace("build_duplicates", "build", 1), "ms"))
         elif figure in ("primary", "shadow"):
-            target = meets = None
-            if figure == "shadow" or (parts[1] in ("100k", "1M") and parts[2] == "1024"):
-                target, meets = ">= 0.5", at_least(0.5)
             table.add(f"{figure} {label} (Mrays/s)", median(orvex, name, "rays_per_s"), "Embree",
-                      median(embree, name, "rays_per_s"), target, meets, scale=1e-6)
+                      median(embree, name, "rays_per_s"), ">= 1", at_least(1.0), scale=1e-6)
+            if figure == "primary" and parts[1] == "1M" and parts[-1] == "threads:1":
+                # How far one thread's speed falls from the smallest mesh to the largest.
+                small = name.replace("/1M/", "/10k/", 1)
+                what = f"primary 10k over 1M {' '.join(parts[2:])} (x)"
+                table.add(what, fall(orvex, small, name), "1.6x", 1.6, "<= 1", at_most(1.0))
+                table.add(what, fall(orvex, small, name), "Embree's own", fall(embree, small, name))
         elif figure == "obj_read":
             mbs = median(orvex, name, "MB_per_s")
             table.add(f"OBJ read {label} (MB/s; target >= 100)", mbs, "100 MB/s", 100.0, ">= 1", at_least(1.0))
         elif figure == "memory":
-            table.add(f"resident memory {label} (bytes/triangle)", median(orvex, name, "bytes_per_tri"), "", None)
+            table.add(f"resident memory {label} (bytes/triangle)", median(orvex, name, "bytes_per_tri"), "200 bytes",
+                      200.0, "<= 1", at_most(1.0))
             table.add(f"load_scene {label} (ms)", median(orvex, name, "load_ms"), "", None)
         elif figure == "r1":
             threads = int(parts[1].split(":")[1])
@@ -121,7 +153,11 @@ def main():
                 table.add(f"r1 frames per second {label}", 1e3 / ms if ms else None, "100 fps", 100.0,
                           ">= 1", at_least(1.0))
         elif figure == "showcase":
-            table.add(f"showcase frame {label} (ms)", median(orvex, name, "real_time"), "", None)
+            ms = median(orvex, name, "real_time")
+            table.add(f"showcase frame {label} (ms)", ms, "", None)
+            if parts[-1] == f"threads:{all_threads}":
+                table.add(f"showcase frames per second {label}", 1e3 / ms if ms else None, "20 fps", 20.0, ">= 1",
+                          at_least(1.0))
         elif figure == "engine":
             # engine/NAME/SCENE/SIDE/threads:N against the normal engine on the same frame.
             engine, where, threads = parts[1], parts[2], parts[-1]
@@ -135,6 +171,15 @@ def main():
             elif engine == "raster" and where == "1M":
                 target, meets = "<= 0.1", at_most(0.1)
             table.add(f"engine {label} (ms)", ms, "normal", None if engine == "normal" else normal, target, meets)
+            if engine == "normal" and where in ("100k", "1M") and threads == f"threads:{all_threads}":
+                side = int(parts[3])
+                table.add(f"whole frame {label} (ms)", ms, "Embree primary + shadow",
+                          embree_frame_ms(embree, where, side, threads), "<= 1", at_most(1.0))
+    # The frame's share of the Escape-to-exit time: the exit's own cost at that size apart.
+    during, idle = window_answer_ms(results, "normal"), window_answer_ms(results, "null")
+    table.add("window: Escape to exit during a long frame (ms)", during, "no frame rendered", idle)
+    added = during - idle if during is not None and idle is not None else None
+    table.add("window: what the frame adds to it (ms)", added, "100 ms", 100.0, "<= 1", at_most(1.0))
     table.print()
 
 

@@ -4,12 +4,23 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
+#include "core/debug_log.h"
 #include "core/frame_step.h"
 #include "core/progress.h"
 #include "core/random.h"
 #include "core/scene.h"
 #include "shading/trace.h"
+
+namespace {
+
+using HookClock = std::chrono::steady_clock;
+// Often enough that a key press is answered well within 100 ms, seldom enough that the
+// hook (events and a copy of the frame to the window) costs the frame next to nothing.
+constexpr auto kHookInterval = std::chrono::milliseconds(30);
+
+}  // namespace
 
 void NormalEngine::render(Scene& s) {
     if (s.height <= 0) return;
@@ -18,13 +29,26 @@ void NormalEngine::render(Scene& s) {
     const int height = std::min(s.height, s.buffer_height);
     const uint32_t frame = frame_index;
     std::atomic<int> rows_done{0};
+    std::atomic<bool> stopping{false};
+    stop_frame = false;
+    HookClock::time_point next_hook = HookClock::now() + kHookInterval;
 #pragma omp parallel for schedule(dynamic, 1)
     for (int y = 0; y < height; ++y) {
+        // Once the hook has ended the frame the remaining rows are skipped (a parallel
+        // loop cannot be left early).
+        if (stopping.load(std::memory_order_relaxed)) continue;
         // Each row draws from its own stream, so a render repeats whatever thread traces it.
         seed_rand15_stream(frame, static_cast<uint32_t>(y));
         for (int x = 0; x < width; ++x) trace_pixel(static_cast<float>(x), static_cast<float>(y));
         int done = rows_done.fetch_add(1, std::memory_order_relaxed) + 1;
-        if (omp_get_thread_num() == 0) report_progress("rendering", done, height);
+        if (omp_get_thread_num() != 0) continue;
+        report_progress("rendering", done, height);
+        // The hook runs on the calling thread, between its rows, while the others trace on.
+        if (progress_hook && HookClock::now() >= next_hook) {
+            progress_hook(s);
+            if (stop_frame) stopping.store(true, std::memory_order_relaxed);
+            next_hook = HookClock::now() + kHookInterval;
+        }
     }
-    report_progress("rendering", height, height);
+    if (!stop_frame) report_progress("rendering", height, height);
 }

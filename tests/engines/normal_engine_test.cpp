@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/camera.h"
+#include "core/debug_log.h"
 #include "core/frame_step.h"
 #include "core/scene.h"
 #include "engines/normal_engine.h"
@@ -70,6 +72,51 @@ TEST(NormalEngine, MatchesASerialTraceOfEveryPixel) {
     int distinct = 0;
     for (size_t i = 3; i < parallel.size(); i += 3) distinct += parallel[i] != parallel[i - 3];
     EXPECT_GT(distinct, 50);
+    reset_scene();
+}
+
+// The hook runs between the calling thread's rows of a frame that lasts (soft shadows over
+// 640 x 480 take far longer than the hook's 30 ms): one that does nothing changes no byte,
+// and one that sets stop_frame leaves whole rows untraced.
+int hook_calls = 0;
+int count_calls(Scene&) { return ++hook_calls; }
+int stop_at_once(Scene&) {
+    stop_frame = true;
+    return ++hook_calls;
+}
+
+TEST(NormalEngine, TheProgressHookChangesNothingTracedAndCanEndTheFrame) {
+    build_scene(640, 480);
+    const ProgressHook saved = progress_hook;
+    progress_hook = nullptr;
+    NormalEngine().render(scene);
+    const std::vector<uint8_t> unhooked = scene.frame_image;
+
+    hook_calls = 0;
+    progress_hook = count_calls;
+    NormalEngine().render(scene);
+    EXPECT_GT(hook_calls, 0);
+    EXPECT_EQ(scene.frame_image, unhooked);
+    EXPECT_FALSE(stop_frame);
+
+    const uint8_t kMark = 0xA5;
+    std::fill(scene.frame_image.begin(), scene.frame_image.end(), kMark);
+    hook_calls = 0;
+    progress_hook = stop_at_once;
+    NormalEngine().render(scene);
+    progress_hook = saved;
+    EXPECT_EQ(hook_calls, 1);
+    const size_t row = 3 * static_cast<size_t>(scene.width);
+    int untraced = 0;
+    for (int y = 0; y < scene.height; ++y) {
+        auto first = scene.frame_image.begin() + y * row;
+        bool marked = std::all_of(first, first + row, [&](uint8_t b) { return b == kMark; });
+        untraced += marked;
+        // A row is traced whole or not at all.
+        if (!marked) EXPECT_TRUE(std::equal(first, first + row, unhooked.begin() + y * row)) << "row " << y;
+    }
+    EXPECT_GT(untraced, 0);
+    stop_frame = false;
     reset_scene();
 }
 

@@ -32,37 +32,67 @@ bool flight_move(SDLKey sym, const Camera& c, float step, Vec3& move) {
 // Moves the camera along the line through lookat, keeping its direction.
 void scale_distance(Camera& c, float factor) { c.pos = c.lookat + (c.pos - c.lookat) * factor; }
 
+// Dispatches one window event.
+void handle_event(const SDL_Event& event) {
+    switch (event.type) {
+    case SDL_QUIT:
+        running = false;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        handle_mouse_button(event.button);
+        break;
+    case SDL_MOUSEBUTTONUP:
+        mouse_look = false;
+        break;
+    case SDL_MOUSEMOTION:
+        if (mouse_look) {
+            const SDL_MouseMotionEvent& m = event.motion;
+            debug_log(2, "mouse pos: %i,%i\n mouse rel: %i,%i\n", m.x, m.y, m.xrel, m.yrel);
+            camera_orbit(static_cast<float>(m.xrel), static_cast<float>(m.yrel));
+        }
+        break;
+    case SDL_KEYDOWN:
+        handle_key(event.key);
+        break;
+    default:
+        break;
+    }
+}
+
+// Whether handling the event would move the camera.
+bool moves_camera(const SDL_Event& event) {
+    Vec3 unused;
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        return event.button.button == SDL_BUTTON_WHEELUP || event.button.button == SDL_BUTTON_WHEELDOWN;
+    case SDL_MOUSEMOTION:
+        return mouse_look;
+    case SDL_KEYDOWN:
+        return !console_visible && flight_move(event.key.keysym.sym, *scene.camera, 0, unused);
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 int poll_events() {
     run_held_command();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        switch (event.type) {
-        case SDL_QUIT:
-            running = false;
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-            handle_mouse_button(event.button);
-            break;
-        case SDL_MOUSEBUTTONUP:
-            mouse_look = false;
-            break;
-        case SDL_MOUSEMOTION:
-            if (mouse_look) {
-                const SDL_MouseMotionEvent& m = event.motion;
-                debug_log(2, "mouse pos: %i,%i\n mouse rel: %i,%i\n", m.x, m.y, m.xrel, m.yrel);
-                camera_orbit(static_cast<float>(m.xrel), static_cast<float>(m.yrel));
-            }
-            break;
-        case SDL_KEYDOWN:
-            handle_key(event.key);
-            break;
-        default:
-            break;
-        }
-    }
+    while (SDL_PollEvent(&event)) handle_event(event);
     return 1;
+}
+
+bool poll_events_in_frame() {
+    assert(scene.camera);
+    SDL_PumpEvents();
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_PEEKEVENT, SDL_ALLEVENTS) == 1) {
+        if (moves_camera(event)) return true;
+        SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_ALLEVENTS);
+        handle_event(event);
+    }
+    return false;
 }
 
 void handle_key(const SDL_KeyboardEvent& key) {

@@ -4,5 +4,8 @@
 
 // Handles every pending window event (after a line held back during a render). Returns 1.
 int poll_events();
+// Handles the pending events while a frame is being traced, up to the first one that would
+// move the camera, which stays queued for poll_events; true when such an event waits.
+bool poll_events_in_frame();
 void handle_key(const SDL_KeyboardEvent& key);
 void handle_mouse_button(const SDL_MouseButtonEvent& button);

@@ -125,9 +125,10 @@ int present_frame(SDL_Surface* surface) {
 int pump_and_present(Scene&) {
     bool was_holding = hold_commands;
     hold_commands = true;
-    poll_events();
+    // Other threads may be tracing: a camera move waits for the frame to end, and ends it.
+    bool camera_moves = poll_events_in_frame();
     hold_commands = was_holding;
-    stop_frame = !running;
+    stop_frame = !running || camera_moves;
     present_frame(video_surface);
     return 1;
 }

@@ -21,6 +21,8 @@ void reopen_window();
 // window. Returns 1.
 int present_frame(SDL_Surface* surface);
 
-// The progress hook of long renders: handles pending events, then shows the partly
-// finished frame. Its argument is not used.
+// The progress hook of long renders: handles pending events (commands are held until the
+// frame ends), then shows the partly finished frame. Sets stop_frame on Escape, or when a
+// camera move waits: the frame ends early and the move is handled after it. Its argument
+// is not used.
 int pump_and_present(Scene& scene);

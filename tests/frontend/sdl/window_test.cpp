@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/camera.h"
 #include "core/debug_log.h"
 #include "core/scene.h"
 #include "engines/render_engine.h"
@@ -159,6 +160,54 @@ TEST_F(PresentTest, TheProgressHookHandlesEventsAndShowsThePartFrame) {
     poll_events();  // between frames: the held line runs now
     EXPECT_FALSE(alive);
     EXPECT_STREQ(console_lines[0], "null");
+}
+
+// Other threads may trace while the hook runs: events up to a camera move are handled at
+// once, the move and what follows it wait for the frame's end, and the frame ends early.
+TEST_F(PresentTest, DuringAFrameACameraMoveEndsTheFrameAndWaitsForItsEnd) {
+    const Vec3 start = scene.camera->pos;
+    push_key(SDLK_BACKQUOTE, '`');
+    push_key(SDLK_w, 'w');  // typed into the console: no move
+    push_key(SDLK_BACKQUOTE, '`');
+    push_key(SDLK_w, 'w');
+    push_key(SDLK_BACKQUOTE, '`');
+    progress_hook(scene);
+    EXPECT_TRUE(stop_frame);
+    EXPECT_TRUE(running);
+    EXPECT_FALSE(console_visible);
+    EXPECT_STREQ(input_history[0], "w");
+    EXPECT_EQ(scene.camera->pos, start);
+
+    poll_events();  // between frames
+    EXPECT_NEAR(scene.camera->pos.z, start.z + kSceneDiagonal * 0.1f, 1e-4f);
+    EXPECT_TRUE(console_visible);
+}
+
+TEST_F(PresentTest, TheHookEndsTheFrameOnlyForEscapeOrACameraMove) {
+    struct Case {
+        const char* what;
+        void (*push)();
+        bool stops;
+    };
+    const Case cases[] = {
+        {"no event", [] {}, false},
+        {"a key that does not fly", [] { push_key(SDLK_x, 'x'); }, false},
+        {"the console key", [] { push_key(SDLK_BACKQUOTE, '`'); }, false},
+        {"motion without a button", [] { push_motion(4, 2); }, false},
+        {"the right button", [] { push_button(true, 3); }, false},
+        {"Escape", [] { push_key(SDLK_ESCAPE, 27); }, true},
+        {"a flight key", [] { push_key(SDLK_d, 'd'); }, true},
+        {"the wheel", [] { push_button(true, 5); }, true},
+        {"a drag with the left button", [] { push_button(true, 1); push_motion(4, 2); }, true},
+    };
+    for (const Case& c : cases) {
+        open_scene(64, 48);
+        running = true;
+        stop_frame = false;
+        c.push();
+        progress_hook(scene);
+        EXPECT_EQ(stop_frame, c.stops) << c.what;
+    }
 }
 
 TEST_F(PresentTest, TheMainLoopRendersHandlesEventsAndPresentsUntilEscape) {
