@@ -89,14 +89,6 @@ void clamp_frame_size() {
     }
 }
 
-// Frees the frame buffers' memory, not only their contents.
-void release_buffers() {
-    for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) std::vector<uint8_t>().swap(*image);
-    std::vector<ShadeRecord>().swap(scene.pixel_records);
-    std::vector<ShadeRecord>().swap(scene.pixel_records_alt);
-    scene.buffer_width = scene.buffer_height = 0;
-}
-
 // The objects read before `first` belong to the scene being replaced. The rest move to
 // the front, numbered from 0 again.
 void release_earlier_primitives(size_t first) {
@@ -140,7 +132,7 @@ void ensure_background() {
 void allocate_buffers() {
     debug_log(3, "Allocating buffers\n");
     clamp_frame_size();
-    release_buffers();  // the old frame's memory goes before the new one is taken
+    release_buffers(scene);  // the old frame's memory goes before the new one is taken
     size_t pixels = static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height);
     for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) image->assign(pixels * 3, 0);
     scene.pixel_records.assign(pixels, ShadeRecord{});
@@ -179,7 +171,7 @@ namespace {
 bool read_and_set_up(const char* path) {
     copy_path(scene.name, path);
     release_lights();
-    release_buffers();
+    release_buffers(scene);
 
     char type[16];
     file_type(scene.name, type);
@@ -189,11 +181,7 @@ bool read_and_set_up(const char* path) {
     debug_log(2, "reading scene\n");
     debug_log(4, "file type is: %s\n", printable(type).text);
     ensure_background();
-    scene.width = scene.height = 512;
-    scene.max_recurs = 2;
-    scene.sub_dis = 16;
-    scene.sub_var = 30;
-    scene.sub_level = 1;
+    reset_render_settings(scene);
 
     const bool outermost = load_depth == 1;
     if (outermost) {
@@ -267,6 +255,16 @@ bool reload_scene(const char* path) {
     bool ok = load_scene(path);
     if (window_reopen_hook) window_reopen_hook();
     return ok;
+}
+
+void release_scene() {
+    release_post_slots();
+    delete scene.accelerator;
+    for (PrimitiveBase* p : scene.primitives) delete p;
+    release_lights();
+    delete scene.background;
+    delete scene.camera;
+    scene = Scene{};
 }
 
 uint32_t clock_seed() {

@@ -22,6 +22,11 @@ bool load_scene(const char* path);
 // Then the window is re-opened.
 bool reload_scene(const char* path);
 
+// Frees everything the scene holds (objects, camera, accelerator, the frame buffers'
+// memory) and the post chain's instances; the scene is then as a default-constructed one,
+// without camera or background. Tests, benchmarks and fuzz targets start afresh with it.
+void release_scene();
+
 // 16 at start; programs that load scenes by the thousand lower it.
 extern int max_nested_loads;
 
