@@ -1,15 +1,13 @@
 #pragma once
 // The one global scene record: render settings, file names, frame buffers and contents.
 #include <cstdint>
-#include <memory>
 #include <vector>
 
-#include "shading/shade_record.h"
+#include "core/shade_record.h"
 
 struct Camera;
 class PrimitiveBase;
 class StackBVH;
-class RenderEngine;
 
 inline constexpr int kMaxLights = 30;  // slots; the first null slot ends the list
 inline constexpr int kPathSize = 1000;
@@ -52,7 +50,6 @@ struct Scene {
 
 extern Scene scene;
 extern int interpolate;  // sub-sampler interpolation switch, 1 at start
-extern std::unique_ptr<RenderEngine> current_engine;
 
 // Number of lights before the first null slot.
 int light_list_length(const Scene& s);

@@ -14,12 +14,14 @@
 #include "core/random.h"
 #include "core/scene.h"
 #include "engines/normal_engine.h"
+#include "frontend/commands.h"
 #include "frontend/frame_save.h"
 #include "geometry/background.h"
 #include "geometry/light.h"
 #include "geometry/stack_bvh.h"
 #include "post/post_shader.h"
 #include "scene_io/obj_scene.h"
+#include "scene_io/scene_keywords.h"
 #include "scene_io/scene_reader.h"
 #include "scene_io/text_file.h"
 #include "shading/shader_registry.h"
@@ -277,6 +279,7 @@ void start_up(uint32_t seed) {
     current_engine = std::make_unique<NormalEngine>();
     log_sink = status_sink = stdout_sink;
     progress_hook = save_frame;
+    parse_command_hook = run_command;
     debug_level = 3;
     if (!scene.camera) scene.camera = new Camera();
     register_post_shaders();

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "core/command_tokens.h"
 #include "core/debug_log.h"
-#include "frontend/command_tokens.h"
-#include "frontend/value_readers.h"
+#include "core/value_readers.h"
 #include "post/post_shader.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include "core/printable.h"
 
+#include "core/numbers.h"
 #include "scene_io/model_lines.h"
-#include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
 #include "scene_io/words.h"
 

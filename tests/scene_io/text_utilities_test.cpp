@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "scene_io/numbers.h"
+#include "core/numbers.h"
 #include "scene_io/text_file.h"
 #include "scene_io/words.h"
 #include "scene_io_fixture.h"

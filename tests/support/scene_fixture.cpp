@@ -4,9 +4,11 @@
 #include "core/debug_log.h"
 #include "core/scene_load.h"
 #include "engines/normal_engine.h"
+#include "frontend/commands.h"
 #include "geometry/primitive.h"
 #include "geometry/sphere.h"
 #include "post/post_shader.h"
+#include "scene_io/scene_keywords.h"
 #include "shading/shader_registry.h"
 
 void reset_scene() {
@@ -17,6 +19,7 @@ void reset_scene() {
     current_engine = std::make_unique<NormalEngine>();
     log_sink = status_sink = stdout_sink;
     window_reopen_hook = nullptr;
+    parse_command_hook = run_command;
     debug_level = 6;  // quiet unless a test asks for the log
     ensure_background();
 }
