@@ -74,9 +74,10 @@ void report_unknown_type(const char* path) {
 }
 
 void release_lights() {
-    for (int i = 0; i < kMaxLights && scene.lights[i]; ++i) {
-        delete scene.lights[i];
-        scene.lights[i] = nullptr;
+    // Every slot: one that a caller emptied for a while must not hide the lights after it.
+    for (PrimitiveBase*& light : scene.lights) {
+        delete light;
+        light = nullptr;
     }
     // The readers place lights from light_count up; a new scene starts at slot 0.
     scene.light_count = 0;
