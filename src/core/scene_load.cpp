@@ -74,7 +74,7 @@ void report_unknown_type(const char* path) {
 }
 
 void release_lights() {
-    // Every slot: one that a caller emptied for a while must not hide the lights after it.
+    // Every slot, so that a light after an emptied slot is freed too.
     for (PrimitiveBase*& light : scene.lights) {
         delete light;
         light = nullptr;

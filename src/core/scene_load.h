@@ -41,6 +41,6 @@ void rebuild_accelerator();
 // size. Null when there is no window.
 extern void (*window_reopen_hook)();
 
-// main's start-up steps before the scene is loaded: seed, engine, sinks, camera, post shaders.
+// main's start-up steps before the scene is loaded: seed, engine, sinks and hooks, camera, post shaders.
 void start_up(uint32_t seed);
 uint32_t clock_seed();
