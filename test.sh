@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the whole test suite; exits non-zero on any failure:
-#   1. the Release build (build/) and its suite;
-#   2. the AddressSanitizer and UndefinedBehaviorSanitizer build (build-asan/) and its suite;
-#   3. orvex-render on every shipped scene under Valgrind memcheck;
-#   4. every fuzz target for 20 s (build-fuzz/), a smoke run.
+#   1. no include under src/ points up the layers (scripts/check_layers.sh);
+#   2. the Release build (build/) and its suite;
+#   3. the AddressSanitizer and UndefinedBehaviorSanitizer build (build-asan/) and its suite;
+#   4. orvex-render on every shipped scene under Valgrind memcheck;
+#   5. every fuzz target for 20 s (build-fuzz/), a smoke run.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs="$(nproc)"
 
+bash scripts/check_layers.sh
 bash scripts/setup.sh
 (cd build && ctest --output-on-failure -j "$jobs")
 
@@ -22,4 +24,4 @@ cmake --build build-asan
 
 bash scripts/memcheck.sh build
 bash scripts/fuzz.sh 20
-echo "test.sh: 4 passed, 0 failed"
+echo "test.sh: 5 passed, 0 failed"

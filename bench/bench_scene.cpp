@@ -70,16 +70,8 @@ std::string figure_name(const char* figure, const std::vector<std::string>& part
 }
 
 void release_bench_scene() {
-    delete scene.accelerator;
-    scene.accelerator = nullptr;
-    scene.bounds = {};
-    for (PrimitiveBase* p : scene.primitives) delete p;
-    scene.primitives.clear();
-    for (PrimitiveBase*& light : scene.lights) {
-        delete light;
-        light = nullptr;
-    }
-    scene.light_count = 0;
+    release_scene();
+    scene.camera = new Camera();
     loaded_path.clear();
 }
 

@@ -42,7 +42,7 @@ std::string figure_name(const char* figure, const std::vector<std::string>& part
 bool load_bench_scene(const std::string& path);
 // Loads the scene file unless it is the one loaded last.
 bool use_scene(const std::string& path);
-// Releases the primitives, lights and accelerator of the loaded scene.
+// Releases the loaded scene (release_scene) and gives the empty scene a fresh camera.
 void release_bench_scene();
 
 // Frame of side x side pixels with the camera updated for it, as a frame size change

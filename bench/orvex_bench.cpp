@@ -14,6 +14,7 @@
 #include "bench_counters.h"
 #include "bench_scene.h"
 #include "ray_figures.h"
+#include "core/scene_load.h"
 #include "engines/normal_engine.h"
 #include "geometry/stack_bvh.h"
 #include "scene_io/obj_reader.h"
@@ -108,6 +109,8 @@ void obj_read(State& state, const BenchMesh& mesh) {
 // starts from an empty scene.
 void resident_memory(State& state, const BenchMesh& mesh) {
     release_bench_scene();
+    // The frame buffers a load makes (an OBJ file keeps the default frame) are no mesh memory.
+    allocate_buffers();
     const size_t before = resident_bytes();
     double load_seconds = 0;
     for (auto _ : state) {

@@ -10,9 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <vector>
 
-#include "core/camera.h"
 #include "core/debug_log.h"
 #include "core/frame_step.h"
 #include "core/scene.h"
@@ -97,16 +95,8 @@ void fuzz_reset_scene() {
 }
 
 void fuzz_release_scene() {
-    reset_scene();
-    delete scene.background;
-    scene.background = nullptr;
-    delete scene.camera;
-    scene.camera = nullptr;
+    release_scene();
     current_engine.reset();
-    for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) std::vector<uint8_t>().swap(*image);
-    std::vector<ShadeRecord>().swap(scene.pixel_records);
-    std::vector<ShadeRecord>().swap(scene.pixel_records_alt);
-    std::vector<PrimitiveBase*>().swap(scene.primitives);
 }
 
 void fuzz_write_file(const char* name, std::string_view bytes) {

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/value_readers.h"
+#include "core/value_readers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -13,11 +13,11 @@
 #include "core/frame_step.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
+#include "core/value_readers.h"
 #include "core/version.h"
 #include "frontend/commands.h"
 #include "frontend/frame_save.h"
 #include "frontend/progress_line.h"
-#include "frontend/value_readers.h"
 
 namespace {
 

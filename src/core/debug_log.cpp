@@ -2,12 +2,10 @@
 
 #include <cstdio>
 
-#include "frontend/frame_save.h"
-
 int debug_level = 3;
 LogSink log_sink = stdout_sink;
 LogSink status_sink = stdout_sink;
-ProgressHook progress_hook = save_frame;
+ProgressHook progress_hook = nullptr;
 bool stop_frame = false;
 
 void stdout_sink(const char* format, va_list args) {

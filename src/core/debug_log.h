@@ -10,7 +10,7 @@ using ProgressHook = int (*)(Scene& scene);  // result not looked at
 extern int debug_level;      // 3 at start
 extern LogSink log_sink;     // levels below 5 that pass the filter
 extern LogSink status_sink;  // level 5
-extern ProgressHook progress_hook;
+extern ProgressHook progress_hook;  // start-up sets save_frame; null: no hook
 // Set by a progress hook (the window's, on Escape) to end the frame being rendered early;
 // an engine that calls the hook clears it when its frame starts.
 extern bool stop_frame;

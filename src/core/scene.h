@@ -1,28 +1,33 @@
 #pragma once
 // The one global scene record: render settings, file names, frame buffers and contents.
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "core/bounds3.h"
-#include "shading/shade_record.h"
+#include "core/shade_record.h"
 
 struct Camera;
 class PrimitiveBase;
 class StackBVH;
-class RenderEngine;
 
 inline constexpr int kMaxLights = 30;  // slots; the first null slot ends the list
 inline constexpr int kPathSize = 1000;
 
+// The render settings every scene starts from, before its file sets any.
+inline constexpr int32_t kDefaultMaxRecurs = 2;
+inline constexpr int32_t kDefaultSubDis = 16;
+inline constexpr int32_t kDefaultSubVar = 30;
+inline constexpr int32_t kDefaultSubLevel = 1;
+inline constexpr int32_t kDefaultFrameSide = 512;  // width and height
+
 struct Scene {
     int32_t clock_ms = 0;  // clock at the start of the current frame step
-    int32_t max_recurs = 2;
-    int32_t sub_dis = 16;
-    int32_t sub_var = 30;
-    int32_t sub_level = 1;
-    int32_t width = 512;
-    int32_t height = 512;
+    int32_t max_recurs = kDefaultMaxRecurs;
+    int32_t sub_dis = kDefaultSubDis;
+    int32_t sub_var = kDefaultSubVar;
+    int32_t sub_level = kDefaultSubLevel;
+    int32_t width = kDefaultFrameSide;
+    int32_t height = kDefaultFrameSide;
     int32_t light_count = 0;
     char name[kPathSize] = {};
     char outname[kPathSize] = {};
@@ -47,7 +52,12 @@ struct Scene {
 
 extern Scene scene;
 extern int interpolate;  // sub-sampler interpolation switch, 1 at start
-extern std::unique_ptr<RenderEngine> current_engine;
 
 // Number of lights before the first null slot.
 int light_list_length(const Scene& s);
+
+// Frame size, recursion depth and sub-sampling back to the defaults above.
+void reset_render_settings(Scene& s);
+
+// Frees the frame buffers' memory, not only their contents; the buffer size becomes 0 x 0.
+void release_buffers(Scene& s);

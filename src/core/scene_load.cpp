@@ -14,12 +14,14 @@
 #include "core/random.h"
 #include "core/scene.h"
 #include "engines/normal_engine.h"
+#include "frontend/commands.h"
 #include "frontend/frame_save.h"
 #include "geometry/background.h"
 #include "geometry/light.h"
 #include "geometry/stack_bvh.h"
 #include "post/post_shader.h"
 #include "scene_io/obj_scene.h"
+#include "scene_io/scene_keywords.h"
 #include "scene_io/scene_reader.h"
 #include "scene_io/text_file.h"
 #include "shading/shader_registry.h"
@@ -72,9 +74,10 @@ void report_unknown_type(const char* path) {
 }
 
 void release_lights() {
-    for (int i = 0; i < kMaxLights && scene.lights[i]; ++i) {
-        delete scene.lights[i];
-        scene.lights[i] = nullptr;
+    // Every slot, so that a light after an emptied slot is freed too.
+    for (PrimitiveBase*& light : scene.lights) {
+        delete light;
+        light = nullptr;
     }
     // The readers place lights from light_count up; a new scene starts at slot 0.
     scene.light_count = 0;
@@ -87,14 +90,6 @@ void clamp_frame_size() {
         scene.width = w;
         scene.height = h;
     }
-}
-
-// Frees the frame buffers' memory, not only their contents.
-void release_buffers() {
-    for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) std::vector<uint8_t>().swap(*image);
-    std::vector<ShadeRecord>().swap(scene.pixel_records);
-    std::vector<ShadeRecord>().swap(scene.pixel_records_alt);
-    scene.buffer_width = scene.buffer_height = 0;
 }
 
 // The objects read before `first` belong to the scene being replaced. The rest move to
@@ -140,7 +135,7 @@ void ensure_background() {
 void allocate_buffers() {
     debug_log(3, "Allocating buffers\n");
     clamp_frame_size();
-    release_buffers();  // the old frame's memory goes before the new one is taken
+    release_buffers(scene);  // the old frame's memory goes before the new one is taken
     size_t pixels = static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height);
     for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) image->assign(pixels * 3, 0);
     scene.pixel_records.assign(pixels, ShadeRecord{});
@@ -180,7 +175,7 @@ namespace {
 bool read_and_set_up(const char* path) {
     copy_path(scene.name, path);
     release_lights();
-    release_buffers();
+    release_buffers(scene);
 
     char type[16];
     file_type(scene.name, type);
@@ -190,11 +185,7 @@ bool read_and_set_up(const char* path) {
     debug_log(2, "reading scene\n");
     debug_log(4, "file type is: %s\n", printable(type).text);
     ensure_background();
-    scene.width = scene.height = 512;
-    scene.max_recurs = 2;
-    scene.sub_dis = 16;
-    scene.sub_var = 30;
-    scene.sub_level = 1;
+    reset_render_settings(scene);
 
     const bool outermost = load_depth == 1;
     if (outermost) {
@@ -270,6 +261,16 @@ bool reload_scene(const char* path) {
     return ok;
 }
 
+void release_scene() {
+    release_post_slots();
+    delete scene.accelerator;
+    for (PrimitiveBase* p : scene.primitives) delete p;
+    release_lights();
+    delete scene.background;
+    delete scene.camera;
+    scene = Scene{};
+}
+
 uint32_t clock_seed() {
     uint32_t t = wall_clock_ms();
     return (t % 1000u) * 1000u * (t / 1000u);
@@ -280,6 +281,7 @@ void start_up(uint32_t seed) {
     current_engine = std::make_unique<NormalEngine>();
     log_sink = status_sink = stdout_sink;
     progress_hook = save_frame;
+    parse_command_hook = run_command;
     debug_level = 3;
     if (!scene.camera) scene.camera = new Camera();
     register_post_shaders();

@@ -22,6 +22,11 @@ bool load_scene(const char* path);
 // Then the window is re-opened.
 bool reload_scene(const char* path);
 
+// Frees everything the scene holds (objects, camera, accelerator, the frame buffers'
+// memory) and the post chain's instances; the scene is then as a default-constructed one,
+// without camera or background. Tests, benchmarks and fuzz targets start afresh with it.
+void release_scene();
+
 // 16 at start; programs that load scenes by the thousand lower it.
 extern int max_nested_loads;
 
@@ -36,6 +41,6 @@ void rebuild_accelerator();
 // size. Null when there is no window.
 extern void (*window_reopen_hook)();
 
-// main's start-up steps before the scene is loaded: seed, engine, sinks, camera, post shaders.
+// main's start-up steps before the scene is loaded: seed, engine, sinks and hooks, camera, post shaders.
 void start_up(uint32_t seed);
 uint32_t clock_seed();

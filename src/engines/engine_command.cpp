@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/command_tokens.h"
 #include "core/name_table.h"
 #include "core/scene.h"
 #include "engines/deferred_engine.h"
@@ -10,7 +11,6 @@
 #include "engines/raster_engine.h"
 #include "engines/sub_sampler.h"
 #include "engines/super_sampler.h"
-#include "frontend/command_tokens.h"
 
 namespace {
 

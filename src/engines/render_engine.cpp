@@ -4,6 +4,8 @@
 
 #include "core/scene.h"
 
+std::unique_ptr<RenderEngine> current_engine;
+
 void RenderEngine::render(Scene&) {}
 
 void RenderEngine::clear() {

@@ -1,5 +1,7 @@
 #pragma once
 // A render engine decides which pixels are traced and completes the frame.
+#include <memory>
+
 struct Scene;
 
 class RenderEngine {
@@ -10,3 +12,6 @@ public:
     // Blackens frame_image and marks every pixel record UNTRACED.
     virtual void clear();
 };
+
+// The engine the frame step runs; start-up makes a NormalEngine.
+extern std::unique_ptr<RenderEngine> current_engine;

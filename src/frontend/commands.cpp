@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/command_tokens.h"
 #include "core/debug_log.h"
 #include "core/name_table.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "engines/engine_command.h"
-#include "frontend/command_tokens.h"
 #include "frontend/frame_save.h"
 #include "frontend/scene_commands.h"
 #include "geometry/primitive.h"

@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "core/camera.h"
+#include "core/command_tokens.h"
 #include "core/debug_log.h"
 #include "core/name_table.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
-#include "frontend/command_tokens.h"
-#include "frontend/value_readers.h"
+#include "core/value_readers.h"
 #include "geometry/primitive.h"
 #include "shading/shader_registry.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "core/ray.h"
+#include "core/shade_record.h"
 #include "core/vec3.h"
-#include "shading/shade_record.h"
 
 class PrimitiveBase;
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
+#include "core/command_tokens.h"
 #include "core/scene.h"
-#include "frontend/command_tokens.h"
-#include "frontend/value_readers.h"
+#include "core/value_readers.h"
 #include "post/frame_pixels.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/command_tokens.h"
 #include "core/debug_log.h"
 #include "core/scene.h"
-#include "frontend/command_tokens.h"
-#include "frontend/value_readers.h"
+#include "core/value_readers.h"
 #include "post/frame_pixels.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "post/post_commands.h"
 
+#include "core/command_tokens.h"
 #include "core/debug_log.h"
 #include "core/name_table.h"
-#include "frontend/command_tokens.h"
-#include "frontend/value_readers.h"
+#include "core/value_readers.h"
 #include "post/post_shader.h"
 
 const char* add_post(char* args) {

@@ -5,7 +5,7 @@
 
 #include "core/printable.h"
 
-#include "scene_io/numbers.h"
+#include "core/numbers.h"
 
 bool ModelLines::next() {
     if (was_cut) report_line(path, number, "line longer than %zu characters; the rest is read as the next line\n", kSize - 1);

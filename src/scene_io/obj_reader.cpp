@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "core/name_table.h"
+#include "core/numbers.h"
 #include "core/printable.h"
 #include "scene_io/model_lines.h"
-#include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
 
 namespace {

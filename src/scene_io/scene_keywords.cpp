@@ -7,8 +7,8 @@
 #include "core/camera.h"
 #include "core/debug_log.h"
 #include "core/name_table.h"
+#include "core/numbers.h"
 #include "core/scene.h"
-#include "frontend/commands.h"
 #include "geometry/cylinder.h"
 #include "geometry/disc.h"
 #include "geometry/light.h"
@@ -17,9 +17,10 @@
 #include "geometry/rectangle.h"
 #include "geometry/sphere.h"
 #include "geometry/triangle.h"
-#include "scene_io/numbers.h"
 #include "scene_io/text_file.h"
 #include "shading/shader_registry.h"
+
+void (*parse_command_hook)(char* line) = nullptr;
 
 namespace {
 
@@ -85,7 +86,7 @@ void run_parse(SplitCursor& words, PendingValues&) {
     if (!line) return;
     char command[kCommandLength + 1];
     std::snprintf(command, sizeof command, "%s", line);
-    run_command(command);
+    if (parse_command_hook) parse_command_hook(command);
 }
 
 PrimitiveBase* make_rectangle(const PendingValues& p) {

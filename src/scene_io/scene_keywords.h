@@ -3,9 +3,9 @@
 // end of a block makes from them.
 #include <cstdint>
 
+#include "core/shade_record.h"
 #include "core/vec3.h"
 #include "scene_io/text_file.h"
-#include "shading/shade_record.h"
 
 struct Scene;
 
@@ -27,6 +27,10 @@ struct PendingValues {
     ShaderFn shader = nullptr;
     char name[kNameLength + 1] = {};
 };
+
+// Runs the command of a `parse` line (at most 255 characters, split in place). Start-up
+// sets the console's interpreter; while null, `parse` lines are read and run nothing.
+extern void (*parse_command_hook)(char* line);
 
 // When word is a keyword: takes its values from words into pending (or runs its
 // command) and returns true. A keyword whose values the text cuts off sets nothing.

@@ -1,6 +1,6 @@
 #pragma once
 // Shaders for the background object: they read only the ray and the screen position.
-#include "shading/shade_record.h"
+#include "core/shade_record.h"
 
 void back_black(ShadeRecord& rec, Color& out);
 // Grey rising towards the bottom right of the picture.

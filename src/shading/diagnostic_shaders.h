@@ -1,6 +1,6 @@
 #pragma once
 // Shaders that picture a quantity instead of a material.
-#include "shading/shade_record.h"
+#include "core/shade_record.h"
 
 // Blue, green and red ramp over the distance from the camera (stops at 5, 50, 500).
 void distance(ShadeRecord& rec, Color& out);

@@ -1,7 +1,7 @@
 #pragma once
 // Ray filters: each traces a bent child ray into the scene and passes on what it meets
 // (a record without normal takes the unit normal first).
-#include "shading/shade_record.h"
+#include "core/shade_record.h"
 
 // Passes the ray straight on, then turns the colour grey.
 void bwfilter(ShadeRecord& rec, Color& out);

@@ -1,8 +1,8 @@
 #pragma once
 // The lighting model: per-light diffuse and specular terms, the shadow test of each
 // light kind, and `phong`, which sums them over the light list.
+#include "core/shade_record.h"
 #include "core/vec3.h"
-#include "shading/shade_record.h"
 
 // The way from a lit point to a light's position: the unit direction and the distance,
 // computed once for the light's terms and its point or spot test, which all need them.

@@ -3,8 +3,8 @@
 // and `shadow_cost`, a picture of the shadow rays each pixel casts. The tracing ones
 // follow their rays into the scene (the background's colour on a miss); given a record
 // without normal, as an object's own shader is, they take the unit normal first.
+#include "core/shade_record.h"
 #include "core/vec3.h"
-#include "shading/shade_record.h"
 
 // Phong light plus reflection (or gloss when the material is glossy); black from behind.
 void general(ShadeRecord& rec, Color& out);

@@ -1,6 +1,6 @@
 #pragma once
 // Composite material shaders built from phong, reflection, gloss and transparency.
-#include "shading/shade_record.h"
+#include "core/shade_record.h"
 
 // Phong, plus reflection and transparency weighted by the material.
 void wave(ShadeRecord& rec, Color& out);

@@ -1,6 +1,6 @@
 #pragma once
 // Surface shaders chosen by name.
-#include "shading/shade_record.h"
+#include "core/shade_record.h"
 
 // The shader of that exact word; `general` for any word it does not know ("?" logs a list).
 ShaderFn shader_lookup(const char* word);

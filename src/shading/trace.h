@@ -1,8 +1,8 @@
 #pragma once
 // The tracing core: primary rays per pixel, shadow rays, and the pieces every
 // recursive shader uses to follow secondary rays.
+#include "core/shade_record.h"
 #include "core/vec3.h"
-#include "shading/shade_record.h"
 
 // Traces, shades and (inside the frame) stores pixel position (x, y); fractional
 // positions are allowed and truncated toward zero for the pixel they write.

@@ -6,15 +6,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "core/camera.h"
 #include "core/scene.h"
 #include "core/scene_load.h"
+#include "core/shade_record.h"
 #include "engines/render_engine.h"
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh.h"
+#include "post/post_shader.h"
 #include "scene_io/text_file.h"
-#include "shading/shade_record.h"
 #include "shading/shader_registry.h"
 #include "support/log_capture.h"
 #include "support/scene_fixture.h"
@@ -252,6 +254,30 @@ TEST_F(SceneLoad, ALoadReleasesTheEarlierFramesMemory) {
         EXPECT_EQ(image->capacity(), 64u * 32u * 3u);
     EXPECT_EQ(scene.pixel_records.capacity(), 64u * 32u);
     EXPECT_EQ(scene.pixel_records_alt.capacity(), 64u * 32u);
+}
+
+TEST_F(SceneLoad, ReleasingTheSceneLeavesANewSceneAndAnEmptyPostChain) {
+    ASSERT_TRUE(load_scene(write("two.orx", kTwoSpheres).c_str()));
+    scene.max_recurs = 7;
+    scene.clock_ms = 1234;
+    char options[] = "2";
+    ASSERT_EQ(create_post_instance(*find_post_shader("blur"), options), 0);
+    release_scene();
+    const Scene fresh;
+    EXPECT_EQ(scene.primitives.capacity(), 0u);
+    EXPECT_EQ(light_list_length(scene), 0);
+    EXPECT_EQ(scene.light_count, 0);
+    EXPECT_EQ(scene.camera, nullptr);
+    EXPECT_EQ(scene.background, nullptr);
+    EXPECT_EQ(scene.accelerator, nullptr);
+    EXPECT_EQ(scene.frame_image.capacity(), 0u);
+    EXPECT_EQ(scene.pixel_records.capacity(), 0u);
+    EXPECT_STREQ(scene.name, "");
+    EXPECT_EQ(scene.clock_ms, 0);
+    EXPECT_EQ(std::tie(scene.width, scene.height, scene.max_recurs, scene.sub_dis, scene.sub_var, scene.sub_level),
+              std::tie(fresh.width, fresh.height, fresh.max_recurs, fresh.sub_dis, fresh.sub_var, fresh.sub_level));
+    EXPECT_EQ(free_post_slot(), 0);
+    EXPECT_EQ(post_slots[0], nullptr);
 }
 
 TEST_F(SceneLoad, AbsurdFrameSizeIsClamped) {

@@ -8,7 +8,8 @@
 
 #include "core/debug_log.h"
 #include "core/scene.h"
-#include "shading/shade_record.h"
+#include "core/shade_record.h"
+#include "engines/render_engine.h"
 
 inline constexpr uint8_t kFlat[3] = {40, 120, 201};
 
@@ -33,7 +34,7 @@ std::vector<uint8_t> render_with(RenderEngine& engine);
 void forget_traces();
 bool traced(int x, int y);
 
-// Replaces progress_hook with one that does nothing while it lives (the default hook
+// Replaces progress_hook with one that does nothing while it lives (start-up's hook
 // saves the frame to a file).
 class QuietProgress {
 public:

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/name_table.h"
-#include "scene_io/numbers.h"
+#include "core/numbers.h"
 #include "scene_io/text_file.h"
 #include "scene_io_fixture.h"
 #include "support/log_capture.h"

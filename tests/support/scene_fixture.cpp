@@ -4,46 +4,22 @@
 #include "core/debug_log.h"
 #include "core/scene_load.h"
 #include "engines/normal_engine.h"
+#include "frontend/commands.h"
 #include "geometry/primitive.h"
 #include "geometry/sphere.h"
-#include "geometry/stack_bvh.h"
 #include "post/post_shader.h"
+#include "scene_io/scene_keywords.h"
 #include "shading/shader_registry.h"
 
 void reset_scene() {
-    release_post_slots();
+    release_scene();
     register_post_shaders();
-    for (PrimitiveBase* p : scene.primitives) delete p;
-    scene.primitives.clear();
-    for (PrimitiveBase*& light : scene.lights) {
-        delete light;
-        light = nullptr;
-    }
-    delete scene.background;
-    scene.background = nullptr;
-    delete scene.accelerator;
-    scene.accelerator = nullptr;
-    scene.bounds = {};
-    delete scene.camera;
     scene.camera = new Camera();
-
-    scene.clock_ms = 0;
-    scene.max_recurs = 2;
-    scene.sub_dis = 16;
-    scene.sub_var = 30;
-    scene.sub_level = 1;
-    scene.width = scene.height = 512;
-    scene.light_count = 0;
-    scene.name[0] = scene.outname[0] = '\0';
-    for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) image->clear();
-    scene.pixel_records.clear();
-    scene.pixel_records_alt.clear();
-    scene.buffer_width = scene.buffer_height = 0;
-
     interpolate = 1;
     current_engine = std::make_unique<NormalEngine>();
     log_sink = status_sink = stdout_sink;
     window_reopen_hook = nullptr;
+    parse_command_hook = run_command;
     debug_level = 6;  // quiet unless a test asks for the log
     ensure_background();
 }

@@ -1,12 +1,12 @@
-#include "frontend/value_readers.h"
+#include "core/value_readers.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
-#include "frontend/command_tokens.h"
-#include "scene_io/numbers.h"
+#include "core/command_tokens.h"
+#include "core/numbers.h"
 
 bool read_int(const char* text, int32_t& target) {
     char* end = nullptr;

@@ -1,4 +1,4 @@
-#include "frontend/value_readers.h"
+#include "core/value_readers.h"
 
 #include <gtest/gtest.h>
 

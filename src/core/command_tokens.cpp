@@ -1,4 +1,4 @@
-#include "frontend/command_tokens.h"
+#include "core/command_tokens.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "scene_io/numbers.h"
+#include "core/numbers.h"
 
 #include <algorithm>
 #include <bit>
