@@ -11,26 +11,14 @@
 
 namespace {
 
-void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
-    if (!tile_touches_frame(f, x, y, s)) return;
-    const int64_t h = s / 2;
-    debug_log(1, "Entering sub sampler: %i, %i, %i\n", static_cast<int>(x), static_cast<int>(y), static_cast<int>(s));
-    trace_untraced_corners(f, x, y, s);
-    if (s < 2) return;
-    // A tile with a corner outside the frame is never interpolated.
-    if (tile_inside_frame(f, x, y, s)) {
-        const int ix = static_cast<int>(x), iy = static_cast<int>(y), is = static_cast<int>(s);
-        if (s < scene.sub_level || deferred_tile_check(ix, iy, is)) {
-            interpolate_records(ix, iy, is);
-            return;
-        }
-    }
-    refine_tile(f, x, y, h);
-    refine_tile(f, x + h, y, h);
-    refine_tile(f, x, y + h, h);
-    refine_tile(f, x + h, y + h, h);
-    debug_log(1, "Exiting sub sampler\n");
+// Interpolates the records of a tile whose corners agree (or below sub_level).
+bool interpolate_if_done(int x, int y, int s) {
+    if (s >= scene.sub_level && !deferred_tile_check(x, y, s)) return false;
+    interpolate_records(x, y, s);
+    return true;
 }
+
+void refine_deferred(const FrameArea& f, int64_t x, int64_t y, int64_t s) { refine_tile(f, x, y, s, interpolate_if_done); }
 
 Vec3 bilinear(Vec3 tl, Vec3 tr, Vec3 bl, Vec3 br, float u, float v) {
     return tl * ((1 - u) * (1 - v)) + tr * (u * (1 - v)) + bl * ((1 - u) * v) + br * (u * v);
@@ -68,12 +56,12 @@ void DeferredEngine::render(Scene& s) {
     waves_.run(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
         seed_engine_stream(EngineStream::kDeferredTiles, static_cast<uint32_t>(j) * static_cast<uint32_t>(nx) + i);
         debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
-        refine_tile(f, i * a, j * a, a);
+        refine_deferred(f, i * a, j * a, a);
     });
     shade_frame(f);
 }
 
-void deferred_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(scene), x, y, s); }
+void deferred_tile(int64_t x, int64_t y, int64_t s) { refine_deferred(frame_area(scene), x, y, s); }
 
 bool deferred_tile_check(int x, int y, int s) {
     debug_log(1, "{deferred_tile_check\n");

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/debug_log.h"
+#include "core/parallel_pixels.h"
 #include "core/scene.h"
 
 // The frame's columns and the rows whose pixels and records lie inside the buffers, with
@@ -24,10 +26,7 @@ inline ShadeRecord& record_at(Scene& s, int x, int y) {
     return s.pixel_records[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
 }
 
-// Frames of fewer pixels than this are rendered on the calling thread alone: waking the
-// team would cost more than the work. The picture is the same either way.
-inline constexpr long kParallelPixels = 4096;
-inline bool worth_threads(long pixels) { return pixels >= kParallelPixels; }
+
 
 // Tile size of the sub-sampling grid: sub_dis, and 1 for anything below 1.
 int grid_size(const Scene& s);
@@ -43,6 +42,29 @@ inline bool tile_inside_frame(const FrameArea& f, int64_t x, int64_t y, int64_t 
 // Traces each corner of the tile that lies in the frame and is still UNTRACED, in the
 // order top-left, top-right, bottom-left, bottom-right.
 void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s);
+
+// The sub-sampling walk of one grid tile of side s at (x, y): traces its untraced corners
+// and splits it into quarters, in row order, until done(x, y, s) says a tile is finished.
+// done is asked only of tiles wholly inside the frame, so nothing outside it is read or
+// interpolated; quarters with no pixel in the frame end at once.
+template <typename Done>
+void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s, const Done& done) {
+    // The fourth quarter continues the loop instead of nesting a call.
+    while (tile_touches_frame(f, x, y, s)) {
+        const int64_t h = s / 2;
+        debug_log(1, "Entering sub sampler: %i, %i, %i\n", static_cast<int>(x), static_cast<int>(y), static_cast<int>(s));
+        trace_untraced_corners(f, x, y, s);
+        if (s < 2) return;
+        if (tile_inside_frame(f, x, y, s) && done(static_cast<int>(x), static_cast<int>(y), static_cast<int>(s))) return;
+        refine_tile(f, x, y, h, done);
+        refine_tile(f, x + h, y, h, done);
+        refine_tile(f, x, y + h, h, done);
+        debug_log(1, "Exiting sub sampler\n");
+        x += h;
+        y += h;
+        s = h;
+    }
+}
 
 // Tags every slot of pixel_records UNTRACED; shared among the team when called inside a
 // parallel region.

@@ -10,29 +10,14 @@
 
 namespace {
 
-void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
-    // The fourth quarter continues the loop instead of nesting a call.
-    while (tile_touches_frame(f, x, y, s)) {
-        const int64_t h = s / 2;
-        debug_log(1, "Entering sub sampler: %i, %i, %i\n", static_cast<int>(x), static_cast<int>(y), static_cast<int>(s));
-        trace_untraced_corners(f, x, y, s);
-        if (s < 2) return;
-        if (tile_inside_frame(f, x, y, s)) {
-            const int ix = static_cast<int>(x), iy = static_cast<int>(y), is = static_cast<int>(s);
-            if (s <= scene.sub_level || tile_matches(ix, iy, is)) {
-                if (interpolate) interpolate_colours(ix, iy, is, record_at(scene, ix + is, iy + is).tag);
-                return;
-            }
-        }
-        refine_tile(f, x, y, h);
-        refine_tile(f, x + h, y, h);
-        refine_tile(f, x, y + h, h);
-        debug_log(1, "Exiting sub sampler\n");
-        x += h;
-        y += h;
-        s = h;
-    }
+// Fills a tile whose corners match (or at sub_level and below) by interpolation.
+bool interpolate_if_done(int x, int y, int s) {
+    if (s > scene.sub_level && !tile_matches(x, y, s)) return false;
+    if (interpolate) interpolate_colours(x, y, s, record_at(scene, x + s, y + s).tag);
+    return true;
 }
+
+void refine_subsampled(const FrameArea& f, int64_t x, int64_t y, int64_t s) { refine_tile(f, x, y, s, interpolate_if_done); }
 
 // Odd tiles that split leave pixels nothing fills: the halves of a tile of size s cover
 // its first 2 x (s / 2) + 1 columns and rows, and their far edge is nobody's corner. Those
@@ -60,13 +45,13 @@ void SubSampler::render(Scene& s) {
     waves_.run(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
         seed_engine_stream(EngineStream::kSubSampler, static_cast<uint32_t>(j) * static_cast<uint32_t>(nx) + i);
         debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
-        refine_tile(f, i * a, j * a, a);
+        refine_subsampled(f, i * a, j * a, a);
     });
     // Without interpolation the picture shows the traced pixels only.
     if (interpolate) trace_gaps(f);
 }
 
-void subsample_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(scene), x, y, s); }
+void subsample_tile(int64_t x, int64_t y, int64_t s) { refine_subsampled(frame_area(scene), x, y, s); }
 
 bool tile_matches(int x, int y, int s) {
     if (!tile_colours_match(x, y, s)) return false;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/parallel_pixels.h"
 #include "core/scene.h"
 
 // Bytes of the frame in use: 3 per pixel, width x height.
@@ -15,9 +16,7 @@ inline uint8_t clamp_byte(float v) {
     return static_cast<uint8_t>(v);
 }
 
-// Frames smaller than this run on one thread: waking the team costs more than it saves.
-inline constexpr int64_t kParallelPixels = 4096;
-inline bool worth_threads(int width, int height) { return int64_t{width} * height >= kParallelPixels; }
+inline bool worth_threads(int width, int height) { return worth_threads(int64_t{width} * height); }
 
 // Runs f(first byte of row y, bytes per row) over the frame's rows in parallel. Each call may
 // only write its own row, so the result is the same for any number of threads.
