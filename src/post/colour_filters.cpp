@@ -1,5 +1,7 @@
 #include "post/colour_filters.h"
 
+#include <tmmintrin.h>
+
 #include <cstring>
 #include <vector>
 
@@ -42,19 +44,67 @@ void hilight_apply(void* state) {
 
 void hilight_destroy(void* state) { delete static_cast<int32_t*>(state); }
 
+// (r + g + b) x 0.33333334 in floats, truncated, is (r + g + b) / 3 for every sum of three
+// bytes, and so is (sum x 43691) >> 17: the integer forms vectorise.
+void greyscale_pixels(uint8_t* row, int first, int pixels) {
+    for (int p = first; p < pixels; ++p) {
+        const unsigned sum = unsigned{row[p * 3]} + row[p * 3 + 1] + row[p * 3 + 2];
+        const uint8_t g = static_cast<uint8_t>(sum / 3);
+        row[p * 3] = row[p * 3 + 1] = row[p * 3 + 2] = g;
+    }
+}
+
+// Sixteen pixels (48 bytes) at a time: the channels gathered apart with byte shuffles,
+// summed in 16-bit lanes, divided by 3, and spread back over the three channels. Returns
+// the pixels done; the caller finishes the rest.
+__attribute__((target("ssse3"))) int greyscale_ssse3(uint8_t* row, int pixels) {
+    // Byte i of the gathered channel c comes from byte 3i + c of the 48; -1 gives 0.
+    alignas(16) static constexpr int8_t kGather[3][3][16] = {
+        {{0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13}},
+        {{1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14}},
+        {{2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15}},
+    };
+    // Byte j of output vector v repeats grey value (16v + j) / 3.
+    alignas(16) static constexpr int8_t kSpread[3][16] = {
+        {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
+        {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
+        {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15},
+    };
+    const auto mask = [](const int8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); };
+    const __m128i zero = _mm_setzero_si128(), third = _mm_set1_epi16(static_cast<short>(43691));
+    int p = 0;
+    for (; p + 16 <= pixels; p += 16) {
+        __m128i* at = reinterpret_cast<__m128i*>(row + p * 3);
+        const __m128i in[3] = {_mm_loadu_si128(at), _mm_loadu_si128(at + 1), _mm_loadu_si128(at + 2)};
+        __m128i lo = zero, hi = zero;
+        for (int c = 0; c < 3; ++c) {
+            const __m128i channel = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], mask(kGather[c][0])),
+                                                              _mm_shuffle_epi8(in[1], mask(kGather[c][1]))),
+                                                 _mm_shuffle_epi8(in[2], mask(kGather[c][2])));
+            lo = _mm_add_epi16(lo, _mm_unpacklo_epi8(channel, zero));
+            hi = _mm_add_epi16(hi, _mm_unpackhi_epi8(channel, zero));
+        }
+        lo = _mm_srli_epi16(_mm_mulhi_epu16(lo, third), 1);
+        hi = _mm_srli_epi16(_mm_mulhi_epu16(hi, third), 1);
+        const __m128i grey = _mm_packus_epi16(lo, hi);
+        for (int v = 0; v < 3; ++v) _mm_storeu_si128(at + v, _mm_shuffle_epi8(grey, mask(kSpread[v])));
+    }
+    return p;
+}
+
 void greyscale_apply(void*) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
     uint8_t* const image = scene.frame_image.data();
     for_each_row([=](size_t at, size_t n) {
         uint8_t* row = image + at;
         const int pixels = static_cast<int>(n / 3);
-        // (r + g + b) x 0.33333334 in floats, truncated, is (r + g + b) / 3 for every sum of
-        // three bytes: the integer form vectorises.
-#pragma omp simd
-        for (int p = 0; p < pixels; ++p) {
-            const unsigned sum = unsigned{row[p * 3]} + row[p * 3 + 1] + row[p * 3 + 2];
-            const uint8_t g = static_cast<uint8_t>(sum / 3);
-            row[p * 3] = row[p * 3 + 1] = row[p * 3 + 2] = g;
-        }
+        greyscale_pixels(row, ssse3 ? greyscale_ssse3(row, pixels) : 0, pixels);
     });
 }
 

@@ -116,7 +116,8 @@ TEST_F(Filters, BlendHoldsAStillFrameAndStartsFromItsFirstFrame) {
     EXPECT_EQ(at(0, 0)[0], 120);
 }
 
-// greyscale and blend compute in integers; every input must give what the float formulas give.
+// greyscale and blend compute in integers (greyscale 16 pixels at a time where the CPU can,
+// the rest of a row one by one); every input must give what the float formulas give.
 TEST_F(Filters, GreyscaleAndBlendEqualTheirFloatFormulasForEveryInput) {
     make_frame(766, 1);  // every sum of three bytes
     run("add_post greyscale");
@@ -126,7 +127,8 @@ TEST_F(Filters, GreyscaleAndBlendEqualTheirFloatFormulasForEveryInput) {
     }
     run_post_chain();
     for (int sum = 0; sum <= 765; ++sum)
-        ASSERT_EQ(at(sum, 0)[0], static_cast<int>(static_cast<float>(sum) * 0.33333334f)) << sum;
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(at(sum, 0)[c], static_cast<int>(static_cast<float>(sum) * 0.33333334f)) << sum << " channel " << c;
 
     make_frame(256, 256);  // every pair of a previous byte q (x) and a new one c (y)
     run("add_post blend");
