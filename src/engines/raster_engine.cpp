@@ -3,8 +3,11 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cassert>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 #include <unordered_map>
 
 #include "core/camera.h"
@@ -17,8 +20,6 @@ namespace {
 
 // The projection's near distance: its w is the depth in front of the camera.
 constexpr float kNearW = 0.1f;
-// See tight().
-constexpr float kTightRows = 65536.0f;
 // The pixel slot of a vertex outside the frame or the image.
 constexpr uint32_t kOffFrame = UINT32_MAX;
 
@@ -44,24 +45,35 @@ float whole(float v) { return std::fabs(v) < 8388608.0f ? static_cast<float>(sta
 // The bytes put_pixel would write for the colour: each channel clamped to 0 .. 255 (NaN to 0).
 uint8_t channel_byte(float c) { return !(c >= 0) ? 0 : c > 255 ? 255 : static_cast<uint8_t>(c); }
 
-// The frame as the lines write it: a pixel is written when it lies in the frame and its
-// three bytes in the image, as put_pixel decides.
-struct Canvas {
+Canvas canvas_of(const Scene& s) { return {s.frame_image.size() / 3, s.width, s.height}; }
+
+// Where a drawn pixel goes: its colour straight into the image, or (threads drawing at
+// once) the triangle's number into the per-pixel marks, the higher number staying.
+struct ColourPen {
     uint8_t* image;
-    size_t pixels;
-    int width, height;
+    const uint8_t* rgb;
+    void operator()(size_t slot) const {
+        const uint8_t r = rgb[0], g = rgb[1], b = rgb[2];
+        uint8_t* p = image + slot * 3;
+        p[0] = r, p[1] = g, p[2] = b;
+    }
 };
 
-Canvas canvas_of(Scene& s) { return {s.frame_image.data(), s.frame_image.size() / 3, s.width, s.height}; }
+struct NumberPen {
+    uint32_t* last;
+    uint32_t number;
+    void operator()(size_t slot) const {
+        std::atomic_ref<uint32_t> mark(last[slot]);
+        uint32_t seen = mark.load(std::memory_order_relaxed);
+        while (seen < number && !mark.compare_exchange_weak(seen, number, std::memory_order_relaxed)) {
+        }
+    }
+};
 
-void plot_slot(const Canvas& c, size_t slot, const uint8_t rgb[3]) {
-    uint8_t* p = c.image + slot * 3;
-    p[0] = rgb[0], p[1] = rgb[1], p[2] = rgb[2];
-}
-
-void plot(const Canvas& c, int x, int y, const uint8_t rgb[3]) {
+template <typename Pen>
+void plot(const Canvas& c, int x, int y, const Pen& pen) {
     const size_t at = static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x);
-    if (at < c.pixels) plot_slot(c, at, rgb);
+    if (at < c.pixels) pen(at);
 }
 
 // The integers stepped from `from` towards `to` (excluded), cut to lo_limit .. hi_limit - 1;
@@ -79,71 +91,67 @@ bool steps_within(float from, float to, int lo_limit, int hi_limit, int& lo, int
 
 bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
-// The segment between two truncated points, only the pixels in the band's rows.
-void draw_whole_line(const Canvas& c, Vec3 a, Vec3 b, const uint8_t rgb[3], RowBand band) {
+// The segment between two truncated points, only the pixels in the frame.
+template <typename Pen>
+void draw_whole_line(const Canvas& c, Vec3 a, Vec3 b, const Pen& pen) {
     if (!finite(a) || !finite(b)) return;
     int lo, hi;
     if (a.x == b.x) {
-        if (!(a.x >= 0 && a.x < c.width) || !steps_within(a.y, b.y, band.first, band.last, lo, hi)) return;
-        for (int y = lo; y <= hi; ++y) plot(c, static_cast<int>(a.x), y, rgb);
+        if (!(a.x >= 0 && a.x < c.width) || !steps_within(a.y, b.y, 0, c.height, lo, hi)) return;
+        for (int y = lo; y <= hi; ++y) plot(c, static_cast<int>(a.x), y, pen);
     } else if (a.y == b.y) {
-        if (!(a.y >= band.first && a.y < band.last) || !steps_within(a.x, b.x, 0, c.width, lo, hi)) return;
-        for (int x = lo; x <= hi; ++x) plot(c, x, static_cast<int>(a.y), rgb);
+        if (!(a.y >= 0 && a.y < c.height) || !steps_within(a.x, b.x, 0, c.width, lo, hi)) return;
+        for (int x = lo; x <= hi; ++x) plot(c, x, static_cast<int>(a.y), pen);
     } else {
         const float m = (a.y - b.y) / (a.x - b.x);
         if (-1 <= m && m <= 1) {
             if (!steps_within(a.x, b.x, 0, c.width, lo, hi)) return;
             for (int x = lo; x <= hi; ++x) {
                 const float y = whole((static_cast<float>(x) - a.x) * m + a.y);
-                if (y >= band.first && y < band.last) plot(c, x, static_cast<int>(y), rgb);
+                if (y >= 0 && y < c.height) plot(c, x, static_cast<int>(y), pen);
             }
         } else {
             const float inv = 1 / m;
-            if (!steps_within(a.y, b.y, band.first, band.last, lo, hi)) return;
+            if (!steps_within(a.y, b.y, 0, c.height, lo, hi)) return;
             for (int y = lo; y <= hi; ++y) {
                 const float x = whole((static_cast<float>(y) - a.y) * inv + a.x);
-                if (x >= 0 && x < c.width) plot(c, static_cast<int>(x), y, rgb);
+                if (x >= 0 && x < c.width) plot(c, static_cast<int>(x), y, pen);
             }
         }
     }
 }
 
-// Screen points within kTightRows of the origin: finite, in front of the near plane, and
-// stepped with rounding errors far below a row, so a triangle of them reaches only its
-// points' rows and one more on each side.
-bool tight(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
-    const auto near = [](ScreenPoint p) { return std::fabs(p.x) <= kTightRows && std::fabs(p.y) <= kTightRows; };
-    return near(a) && near(b) && near(c);
-}
+// A screen point of a vertex in front of the near plane (the others are NaN).
+bool in_front(ScreenPoint p) { return !std::isnan(p.x); }
 
-// The three points lie within one step of each other in x and in y.
-bool within_one_step(ScreenPoint a, ScreenPoint b, ScreenPoint c) {
-    return std::max({a.x, b.x, c.x}) - std::min({a.x, b.x, c.x}) <= 1 &&
-           std::max({a.y, b.y, c.y}) - std::min({a.y, b.y, c.y}) <= 1;
-}
-
-// draw_whole_line for tight points: an edge one step long draws its first point alone
+// draw_whole_line for points in front: an edge one step long draws its first point alone
 // (every stepping starts there), without the slope.
-void draw_tight_line(const Canvas& c, ScreenPoint a, ScreenPoint b, const uint8_t rgb[3], RowBand band) {
+template <typename Pen>
+void draw_front_line(const Canvas& c, ScreenPoint a, ScreenPoint b, const Pen& pen) {
     const float dx = b.x - a.x, dy = b.y - a.y;
     if (std::fabs(dx) <= 1 && std::fabs(dy) <= 1) {
         if (dx == 0 && dy == 0) return;
-        if (a.x >= 0 && a.x < c.width && a.y >= band.first && a.y < band.last)
-            plot(c, static_cast<int>(a.x), static_cast<int>(a.y), rgb);
+        if (a.x >= 0 && a.x < c.width && a.y >= 0 && a.y < c.height) plot(c, static_cast<int>(a.x), static_cast<int>(a.y), pen);
         return;
     }
-    draw_whole_line(c, {a.x, a.y, 0}, {b.x, b.y, 0}, rgb, band);
+    draw_whole_line(c, {a.x, a.y, 0}, {b.x, b.y, 0}, pen);
 }
 
 Vec3 whole_point(Vec3 p) { return {whole(p.x), whole(p.y), whole(p.z)}; }
 
 // The part of the edge in front of the near plane, cut in clip space before the divide:
 // vertices behind the camera would otherwise project mirrored across the picture.
-void draw_clipped_edge(const Canvas& c, Vec4 a, Vec4 b, const uint8_t rgb[3], const Scene& s, RowBand band) {
+template <typename Pen>
+void draw_clipped_edge(const Canvas& c, Vec4 a, Vec4 b, const Scene& s, const Pen& pen) {
     if (!(a.w >= kNearW) && !(b.w >= kNearW)) return;  // wholly behind (or not a number)
     if (a.w < kNearW) a = lerp(a, b, (kNearW - a.w) / (b.w - a.w));
     if (b.w < kNearW) b = lerp(b, a, (kNearW - b.w) / (a.w - b.w));
-    draw_whole_line(c, whole_point(to_screen(a, s)), whole_point(to_screen(b, s)), rgb, band);
+    draw_whole_line(c, whole_point(to_screen(a, s)), whole_point(to_screen(b, s)), pen);
+}
+
+// A pixel of pixel_ (x | y << 16) as a slot of the frame.
+size_t pixel_slot(uint32_t packed, int width) {
+    return (packed >> 16) * static_cast<size_t>(width) + (packed & 0xFFFF);
 }
 
 // Blackens the image; shared among the team when called inside a parallel region.
@@ -196,8 +204,7 @@ void draw_line(Vec3& a, Vec3& b, const Color& colour) {
     a = whole_point(a);
     b = whole_point(b);
     const uint8_t rgb[3] = {channel_byte(colour.r), channel_byte(colour.g), channel_byte(colour.b)};
-    const Canvas c = canvas_of(scene);
-    draw_whole_line(c, a, b, rgb, {0, c.height});
+    draw_whole_line(canvas_of(scene), a, b, ColourPen{scene.frame_image.data(), rgb});
 }
 
 void RasterEngine::clear() {
@@ -207,7 +214,9 @@ void RasterEngine::clear() {
 
 void RasterEngine::copy_triangles(const Scene& s) {
     if (copied_ && copied_from_ == s.primitives.data() && copied_count_ == s.primitives.size()) return;
-    vertices_.clear();
+    vertex_x_.clear();
+    vertex_y_.clear();
+    vertex_z_.clear();
     triangles_.clear();
     // Vertices are keyed by their bits: equal coordinates project to equal points.
     struct Key {
@@ -226,8 +235,8 @@ void RasterEngine::copy_triangles(const Scene& s) {
     const auto slot_of = [&](Vec3 v) {
         Key k;
         std::memcpy(k.bits, &v, sizeof k.bits);
-        const auto [it, added] = slots.try_emplace(k, static_cast<uint32_t>(vertices_.size()));
-        if (added) vertices_.push_back(v);
+        const auto [it, added] = slots.try_emplace(k, static_cast<uint32_t>(vertex_x_.size()));
+        if (added) vertex_x_.push_back(v.x), vertex_y_.push_back(v.y), vertex_z_.push_back(v.z);
         return it->second;
     };
     for (const PrimitiveBase* prim : s.primitives) {
@@ -237,10 +246,13 @@ void RasterEngine::copy_triangles(const Scene& s) {
         triangles_.push_back({{slot_of(tri->vertex_a), slot_of(tri->vertex_b), slot_of(tri->vertex_c)},
                               {channel_byte(d.r), channel_byte(d.g), channel_byte(d.b)}});
     }
-    clip_.assign(vertices_.size(), Vec4{});
-    screen_.assign(vertices_.size(), ScreenPoint{});
-    pixel_.assign(vertices_.size(), kOffFrame);
-    rows_.assign(triangles_.size(), Rows{});
+    // Triangle numbers 1 .. size mark the pixels when threads draw.
+    assert(triangles_.size() < UINT32_MAX);
+    // Whole blocks of four for the projection; the extra vertices belong to no triangle.
+    const size_t padded = (vertex_x_.size() + 3) / 4 * 4;
+    vertex_x_.resize(padded), vertex_y_.resize(padded), vertex_z_.resize(padded);
+    screen_.assign(padded, ScreenPoint{});
+    pixel_.assign(padded, kOffFrame);
     copied_ = true;
     copied_from_ = s.primitives.data();
     copied_count_ = s.primitives.size();
@@ -248,74 +260,119 @@ void RasterEngine::copy_triangles(const Scene& s) {
 
 void RasterEngine::project(const Mat4& m, Scene& s) {
     const Canvas c = canvas_of(s);
-    const long count = static_cast<long>(vertices_.size());
+    const auto all = [](float v) { return _mm_set1_ps(v); };
+    const auto blend = [](__m128 mask, __m128 yes, __m128 no) { return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no)); };
+    // whole() lane by lane.
+    const auto truncated = [&](__m128 v) {
+        const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(all(-0.0f), v), all(8388608.0f));
+        return blend(small, _mm_cvtepi32_ps(_mm_cvttps_epi32(v)), v);
+    };
+    const auto row = [&](int i, __m128 x, __m128 y, __m128 z) {
+        const __m128 sum = _mm_add_ps(_mm_mul_ps(all(m.m[i][0]), x), _mm_mul_ps(all(m.m[i][1]), y));
+        return _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(all(m.m[i][2]), z)), all(m.m[i][3]));
+    };
+    const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
+    // Pixels pack into 16-bit halves only for sides within the frame-size limit; beyond
+    // it every triangle takes the stepping.
+    const __m128 packable = _mm_castsi128_ps(_mm_set1_epi32(c.width <= kMaxFrameSide && c.height <= kMaxFrameSide ? -1 : 0));
+    const long blocks = static_cast<long>(vertex_x_.size() / 4);
 #pragma omp for schedule(static)
-    for (long i = 0; i < count; ++i) {
-        const size_t v = static_cast<size_t>(i);
-        clip_[v] = transform(m, vertices_[v]);
-        screen_[v] = {NAN, NAN};
-        pixel_[v] = kOffFrame;
-        if (!(clip_[v].w >= kNearW)) continue;
-        const Vec3 at = to_screen(clip_[v], s);
-        const ScreenPoint p = {whole(at.x), whole(at.y)};
-        screen_[v] = p;
-        if (p.x >= 0 && p.x < c.width && p.y >= 0 && p.y < c.height) {
-            const size_t slot = static_cast<size_t>(p.y) * static_cast<size_t>(c.width) + static_cast<size_t>(p.x);
-            if (slot < c.pixels) pixel_[v] = static_cast<uint32_t>(slot);
+    for (long block = 0; block < blocks; ++block) {
+        const size_t v = static_cast<size_t>(block) * 4;
+        const __m128 x = _mm_load_ps(&vertex_x_[v]), y = _mm_load_ps(&vertex_y_[v]), z = _mm_load_ps(&vertex_z_[v]);
+        const __m128 qx = row(0, x, y, z), qy = row(1, x, y, z), qw = row(3, x, y, z);
+        // transform and to_screen as for one vertex; w is at least kNearW where it counts.
+        const __m128 factor = _mm_div_ps(all(1), qw);
+        const __m128 front = _mm_cmpge_ps(qw, all(kNearW));
+        const __m128 sx = truncated(_mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(qx, factor), all(1)), all(w)), all(0.5f)));
+        const __m128 sy = truncated(_mm_sub_ps(all(h), _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(qy, factor), all(1)), all(h)), all(0.5f))));
+        const __m128 px = blend(front, sx, all(NAN)), py = blend(front, sy, all(NAN));
+        _mm_storeu_ps(&screen_[v].x, _mm_unpacklo_ps(px, py));
+        _mm_storeu_ps(&screen_[v + 2].x, _mm_unpackhi_ps(px, py));
+        const __m128 in_frame = _mm_and_ps(_mm_and_ps(_mm_and_ps(packable, front), _mm_and_ps(_mm_cmpge_ps(sx, all(0)), _mm_cmplt_ps(sx, all(w)))),
+                                           _mm_and_ps(_mm_cmpge_ps(sy, all(0)), _mm_cmplt_ps(sy, all(h))));
+        const __m128i packed = _mm_or_si128(_mm_cvttps_epi32(sx), _mm_slli_epi32(_mm_cvttps_epi32(sy), 16));
+        const __m128i keep = _mm_castps_si128(in_frame);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&pixel_[v]), _mm_or_si128(_mm_and_si128(keep, packed), _mm_andnot_si128(keep, _mm_set1_epi32(-1))));
+    }
+    // A frame whose image is short of its size (resized without new buffers yet).
+    if (c.pixels >= static_cast<size_t>(std::max(c.width, 0)) * static_cast<size_t>(std::max(c.height, 0))) return;
+#pragma omp for schedule(static)
+    for (long i = 0; i < static_cast<long>(pixel_.size()); ++i) {
+        uint32_t& packed = pixel_[static_cast<size_t>(i)];
+        if (packed != kOffFrame && pixel_slot(packed, c.width) >= c.pixels) packed = kOffFrame;
+    }
+}
+
+template <typename PenOf>
+void RasterEngine::draw_four(size_t first, size_t count, const Mat4& m, const Canvas& c, const Scene& s, const PenOf& pen_of) const {
+    assert(count >= 1 && count <= 4);
+    // Lanes past count repeat the first triangle and are never drawn.
+    alignas(16) uint32_t corner[3][4];
+    for (size_t lane = 0; lane < 4; ++lane) {
+        const Edges& t = triangles_[first + (lane < count ? lane : 0)];
+        for (int k = 0; k < 3; ++k) corner[k][lane] = t.vertex[k];
+    }
+    const auto pixels = [&](int k) {
+        const uint32_t* v = corner[k];
+        return _mm_set_epi32(static_cast<int>(pixel_[v[3]]), static_cast<int>(pixel_[v[2]]), static_cast<int>(pixel_[v[1]]),
+                             static_cast<int>(pixel_[v[0]]));
+    };
+    const __m128i a = pixels(0), b = pixels(1), d = pixels(2);
+    const __m128i off = _mm_set1_epi32(static_cast<int>(kOffFrame));
+    const __m128i outside = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi32(a, off), _mm_cmpeq_epi32(b, off)), _mm_cmpeq_epi32(d, off));
+    // Nonzero unless each coordinate of p is within one step of q's (16-bit lanes, x and y apart).
+    const auto apart = [](__m128i p, __m128i q) {
+        return _mm_subs_epu16(_mm_add_epi16(_mm_sub_epi16(p, q), _mm_set1_epi16(1)), _mm_set1_epi16(2));
+    };
+    const __m128i spread = _mm_or_si128(_mm_or_si128(apart(a, b), apart(b, d)), apart(a, d));
+    const __m128i small = _mm_andnot_si128(outside, _mm_cmpeq_epi32(spread, _mm_setzero_si128()));
+    const __m128i one_pixel = _mm_and_si128(_mm_cmpeq_epi32(a, b), _mm_cmpeq_epi32(b, d));
+    const int small_lanes = _mm_movemask_ps(_mm_castsi128_ps(small));
+    const int one_pixel_lanes = _mm_movemask_ps(_mm_castsi128_ps(one_pixel));
+    // x + y * width in 32-bit lanes from the 16-bit halves.
+    const __m128i stride = _mm_set1_epi32(1 | c.width << 16);
+    alignas(16) uint32_t slot[3][4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(slot[0]), _mm_madd_epi16(a, stride));
+    _mm_store_si128(reinterpret_cast<__m128i*>(slot[1]), _mm_madd_epi16(b, stride));
+    _mm_store_si128(reinterpret_cast<__m128i*>(slot[2]), _mm_madd_epi16(d, stride));
+    for (size_t lane = 0; lane < count; ++lane) {
+        const auto pen = pen_of(first + lane);
+        if (!(small_lanes >> lane & 1)) {
+            draw_edges(triangles_[first + lane].vertex, m, c, s, pen);
+        } else if (!(one_pixel_lanes >> lane & 1)) {
+            // Every edge is one step long or none and draws its first point unless it ends
+            // there: together the edges draw each pixel of the three, or none when all
+            // three are one. They share a colour, so order and repeats do not matter.
+            pen(slot[0][lane]);
+            pen(slot[1][lane]);
+            pen(slot[2][lane]);
         }
     }
 }
 
-void RasterEngine::find_rows() {
-    // Rows kept in int16: the frame's rows lie within 0 .. kMaxFrameSide.
-    const float row_limit = static_cast<float>(kMaxFrameSide + 1);
-    const long count = static_cast<long>(triangles_.size());
-#pragma omp for schedule(static)
-    for (long i = 0; i < count; ++i) {
-        const Edges& t = triangles_[static_cast<size_t>(i)];
-        const ScreenPoint a = screen_[t.vertex[0]], b = screen_[t.vertex[1]], c = screen_[t.vertex[2]];
-        Rows& r = rows_[static_cast<size_t>(i)];
-        if (!tight(a, b, c)) {
-            r = {INT16_MIN, INT16_MAX};
-            continue;
-        }
-        const float lo = std::clamp(std::min({a.y, b.y, c.y}) - 1, -1.0f, row_limit);
-        const float hi = std::clamp(std::max({a.y, b.y, c.y}) + 1, -1.0f, row_limit);
-        r = {static_cast<int16_t>(lo), static_cast<int16_t>(hi)};
+// Out of line, so that the loop over the small triangles keeps its registers.
+template <typename Pen>
+[[gnu::noinline]] void RasterEngine::draw_edges(const uint32_t* v, const Mat4& m, const Canvas& c, const Scene& s, const Pen& pen) const {
+    const ScreenPoint p[3] = {screen_[v[0]], screen_[v[1]], screen_[v[2]]};
+    if (in_front(p[0]) && in_front(p[1]) && in_front(p[2])) {
+        for (int e = 0; e < 3; ++e) draw_front_line(c, p[e], p[(e + 1) % 3], pen);
+        return;
     }
+    // Clipping changes nothing for an edge wholly in front, so these may all go this way.
+    const Vec4 clip[3] = {transform(m, vertex(v[0])), transform(m, vertex(v[1])), transform(m, vertex(v[2]))};
+    for (int e = 0; e < 3; ++e) draw_clipped_edge(c, clip[e], clip[(e + 1) % 3], s, pen);
 }
 
-void RasterEngine::draw_band(RowBand band, bool by_rows, Scene& s) {
-    const Canvas c = canvas_of(s);
-    // Pixel slots of the band's rows: first_slot .. first_slot + band_slots - 1.
-    const size_t first_slot = static_cast<size_t>(band.first) * static_cast<size_t>(c.width);
-    const size_t band_slots = static_cast<size_t>(band.last - band.first) * static_cast<size_t>(c.width);
-    const size_t count = triangles_.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (by_rows && (rows_[i].hi < band.first || rows_[i].lo >= band.last)) continue;
-        const Edges& t = triangles_[i];
-        const uint32_t a = t.vertex[0], b = t.vertex[1], d = t.vertex[2];
-        const ScreenPoint p[3] = {screen_[a], screen_[b], screen_[d]};
-        if (!tight(p[0], p[1], p[2])) {
-            // Clipping changes nothing for an edge wholly in front, so these may all go this way.
-            draw_clipped_edge(c, clip_[a], clip_[b], t.rgb, s, band);
-            draw_clipped_edge(c, clip_[b], clip_[d], t.rgb, s, band);
-            draw_clipped_edge(c, clip_[d], clip_[a], t.rgb, s, band);
-            continue;
-        }
-        if (!within_one_step(p[0], p[1], p[2])) {
-            draw_tight_line(c, p[0], p[1], t.rgb, band);
-            draw_tight_line(c, p[1], p[2], t.rgb, band);
-            draw_tight_line(c, p[2], p[0], t.rgb, band);
-            continue;
-        }
-        // Every edge is one step long or none: each draws its first point unless it ends
-        // there. The three share a colour, so their order among themselves does not matter.
-        const uint32_t q[3] = {pixel_[a], pixel_[b], pixel_[d]};
-        for (int e = 0; e < 3; ++e) {
-            const uint32_t from = q[e], to = q[(e + 1) % 3];
-            if (from != to && from - first_slot < band_slots) plot_slot(c, from, t.rgb);
-        }
+void RasterEngine::fill_colours(Scene& s) {
+    uint8_t* image = s.frame_image.data();
+    const long count = static_cast<long>(canvas_of(s).pixels);
+#pragma omp for schedule(static)
+    for (long i = 0; i < count; ++i) {
+        uint32_t& number = last_[static_cast<size_t>(i)];
+        static constexpr uint8_t kBlack[3] = {0, 0, 0};
+        ColourPen{image, number ? triangles_[number - 1].rgb : kBlack}(static_cast<size_t>(i));
+        number = 0;
     }
 }
 
@@ -326,15 +383,32 @@ void RasterEngine::render(Scene& s) {
     look_at_matrix(*s.camera, view);
     matrix_multiply(m, proj, view);
     copy_triangles(s);
-    const long work = static_cast<long>(s.pixel_records.size() + triangles_.size());
-#pragma omp parallel if (worth_threads(work))
+    const bool threads = worth_threads(static_cast<long>(s.pixel_records.size() + triangles_.size())) && omp_get_max_threads() > 1;
+    // The marks stay 0 between frames; they change size only with the frame.
+    if (threads && last_.size() != canvas_of(s).pixels) last_.assign(canvas_of(s).pixels, 0);
+    const long blocks = static_cast<long>((triangles_.size() + 3) / 4);
+#pragma omp parallel if (threads)
     {
-        clear_image(s);
         mark_untraced(s);
         project(m, s);
-        const int bands = omp_get_num_threads(), band = omp_get_thread_num();
-        if (bands > 1) find_rows();
-        const long height = std::max(s.height, 0);
-        draw_band({static_cast<int>(height * band / bands), static_cast<int>(height * (band + 1) / bands)}, bands > 1, s);
+        const Canvas c = canvas_of(s);
+        const size_t triangles = triangles_.size();
+        const auto rest = [&](size_t first) { return std::min<size_t>(4, triangles - first); };
+        if (blocks == 0) {
+            clear_image(s);
+        } else if (omp_get_num_threads() == 1) {
+            uint8_t* image = s.frame_image.data();
+            std::memset(image, 0, s.frame_image.size());
+            const auto colour_of = [&](size_t i) { return ColourPen{image, triangles_[i].rgb}; };
+            for (size_t first = 0; first < triangles; first += 4) draw_four(first, rest(first), m, c, s, colour_of);
+        } else {
+            const auto number_of = [&](size_t i) { return NumberPen{last_.data(), static_cast<uint32_t>(i + 1)}; };
+#pragma omp for schedule(dynamic, 1024)
+            for (long block = 0; block < blocks; ++block) {
+                const size_t first = static_cast<size_t>(block) * 4;
+                draw_four(first, rest(first), m, c, s, number_of);
+            }
+            fill_colours(s);
+        }
     }
 }
