@@ -336,18 +336,27 @@ void RasterEngine::draw_four(size_t first, size_t count, const Mat4& m, const Ca
     _mm_store_si128(reinterpret_cast<__m128i*>(slot[0]), _mm_madd_epi16(a, stride));
     _mm_store_si128(reinterpret_cast<__m128i*>(slot[1]), _mm_madd_epi16(b, stride));
     _mm_store_si128(reinterpret_cast<__m128i*>(slot[2]), _mm_madd_epi16(d, stride));
-    for (size_t lane = 0; lane < count; ++lane) {
+    // A small triangle's edges are one step long or none, and each draws its first point
+    // unless it ends there: together they draw each pixel of the three, or none when all
+    // three are one. They share a colour, so order and repeats among them do not matter.
+    const auto draw_small = [&](size_t lane) {
         const auto pen = pen_of(first + lane);
-        if (!(small_lanes >> lane & 1)) {
-            draw_edges(triangles_[first + lane].vertex, m, c, s, pen);
-        } else if (!(one_pixel_lanes >> lane & 1)) {
-            // Every edge is one step long or none and draws its first point unless it ends
-            // there: together the edges draw each pixel of the three, or none when all
-            // three are one. They share a colour, so order and repeats do not matter.
-            pen(slot[0][lane]);
-            pen(slot[1][lane]);
-            pen(slot[2][lane]);
-        }
+        pen(slot[0][lane]);
+        pen(slot[1][lane]);
+        pen(slot[2][lane]);
+    };
+    const int lanes = (1 << count) - 1;
+    if ((small_lanes & lanes) == lanes) {
+        // Only the drawing lanes, in order: whether a small triangle draws is as good as
+        // random, so a branch per triangle would mostly be mispredicted.
+        for (int drawn = lanes & ~one_pixel_lanes; drawn; drawn &= drawn - 1) draw_small(static_cast<size_t>(__builtin_ctz(drawn)));
+        return;
+    }
+    for (size_t lane = 0; lane < count; ++lane) {
+        if (!(small_lanes >> lane & 1))
+            draw_edges(triangles_[first + lane].vertex, m, c, s, pen_of(first + lane));
+        else if (!(one_pixel_lanes >> lane & 1))
+            draw_small(lane);
     }
 }
 
