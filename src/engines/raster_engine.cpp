@@ -267,9 +267,13 @@ void RasterEngine::project(const Mat4& m, Scene& s) {
         const __m128 small = _mm_cmplt_ps(_mm_andnot_ps(all(-0.0f), v), all(8388608.0f));
         return blend(small, _mm_cvtepi32_ps(_mm_cvttps_epi32(v)), v);
     };
+    // The matrix in registers: the stores below could otherwise alias it.
+    __m128 matrix[4][4];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) matrix[i][j] = all(m.m[i][j]);
     const auto row = [&](int i, __m128 x, __m128 y, __m128 z) {
-        const __m128 sum = _mm_add_ps(_mm_mul_ps(all(m.m[i][0]), x), _mm_mul_ps(all(m.m[i][1]), y));
-        return _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(all(m.m[i][2]), z)), all(m.m[i][3]));
+        const __m128 sum = _mm_add_ps(_mm_mul_ps(matrix[i][0], x), _mm_mul_ps(matrix[i][1], y));
+        return _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(matrix[i][2], z)), matrix[i][3]);
     };
     const float w = static_cast<float>(s.width), h = static_cast<float>(s.height);
     // Pixels pack into 16-bit halves only for sides within the frame-size limit; beyond
