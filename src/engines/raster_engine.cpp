@@ -59,15 +59,48 @@ struct ColourPen {
     }
 };
 
-struct NumberPen {
-    uint32_t* last;
-    uint32_t number;
-    void operator()(size_t slot) const {
-        std::atomic_ref<uint32_t> mark(last[slot]);
+// A thread's writes of triangle numbers, gathered per pixel before they reach the shared
+// marks: neighbouring small triangles draw the same pixels again and again, and only the
+// highest number matters, so each pixel costs one atomic maximum while it stays here.
+class NumberCache {
+public:
+    explicit NumberCache(uint32_t* last) : last_(last) {}
+    ~NumberCache() { flush(); }
+    void put(size_t slot, uint32_t number) {
+        Entry& e = entries_[slot % kEntries];
+        if (e.slot != slot) {
+            flush(e);
+            e.slot = static_cast<uint32_t>(slot);
+        }
+        e.number = number;  // numbers only grow along a thread's triangles
+    }
+
+private:
+    static constexpr size_t kEntries = 4096;
+    static constexpr uint32_t kNone = UINT32_MAX;
+    struct Entry {
+        uint32_t slot = kNone;
+        uint32_t number = 0;
+    };
+    void flush(const Entry& e) {
+        if (e.slot == kNone) return;
+        std::atomic_ref<uint32_t> mark(last_[e.slot]);
         uint32_t seen = mark.load(std::memory_order_relaxed);
-        while (seen < number && !mark.compare_exchange_weak(seen, number, std::memory_order_relaxed)) {
+        while (seen < e.number && !mark.compare_exchange_weak(seen, e.number, std::memory_order_relaxed)) {
         }
     }
+    void flush() {
+        for (const Entry& e : entries_) flush(e);
+    }
+
+    uint32_t* last_;
+    Entry entries_[kEntries];
+};
+
+struct NumberPen {
+    NumberCache* cache;
+    uint32_t number;
+    void operator()(size_t slot) const { cache->put(slot, number); }
 };
 
 template <typename Pen>
@@ -415,12 +448,16 @@ void RasterEngine::render(Scene& s) {
             const auto colour_of = [&](size_t i) { return ColourPen{image, triangles_[i].rgb}; };
             for (size_t first = 0; first < triangles; first += 4) draw_four(first, rest(first), m, c, s, colour_of);
         } else {
-            const auto number_of = [&](size_t i) { return NumberPen{last_.data(), static_cast<uint32_t>(i + 1)}; };
-#pragma omp for schedule(dynamic, 1024)
-            for (long block = 0; block < blocks; ++block) {
-                const size_t first = static_cast<size_t>(block) * 4;
-                draw_four(first, rest(first), m, c, s, number_of);
-            }
+            {
+                NumberCache cache(last_.data());
+                const auto number_of = [&](size_t i) { return NumberPen{&cache, static_cast<uint32_t>(i + 1)}; };
+#pragma omp for schedule(dynamic, 1024) nowait
+                for (long block = 0; block < blocks; ++block) {
+                    const size_t first = static_cast<size_t>(block) * 4;
+                    draw_four(first, rest(first), m, c, s, number_of);
+                }
+            }  // the cache's last numbers reach the marks here
+#pragma omp barrier
             fill_colours(s);
         }
     }
