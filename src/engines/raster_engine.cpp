@@ -13,6 +13,7 @@
 #include "core/camera.h"
 #include "core/frame_size.h"
 #include "core/scene.h"
+#include "engines/raster_lines.h"
 #include "engines/engine_frame.h"
 #include "geometry/triangle.h"
 
@@ -38,26 +39,7 @@ Vec3 to_screen(Vec4 q, const Scene& s) {
     return {(q.x * factor + 1) * w * 0.5f, h - (q.y * factor + 1) * h * 0.5f, 0};
 }
 
-// Truncation toward zero without a library call: floats of 2^23 and beyond (and NaN) are
-// whole already, the rest fit an int.
-float whole(float v) { return std::fabs(v) < 8388608.0f ? static_cast<float>(static_cast<int>(v)) : v; }
-
-// The bytes put_pixel would write for the colour: each channel clamped to 0 .. 255 (NaN to 0).
-uint8_t channel_byte(float c) { return !(c >= 0) ? 0 : c > 255 ? 255 : static_cast<uint8_t>(c); }
-
 Canvas canvas_of(const Scene& s) { return {s.frame_image.size() / 3, s.width, s.height}; }
-
-// Where a drawn pixel goes: its colour straight into the image, or (threads drawing at
-// once) the triangle's number into the per-pixel marks, the higher number staying.
-struct ColourPen {
-    uint8_t* image;
-    const uint8_t* rgb;
-    void operator()(size_t slot) const {
-        const uint8_t r = rgb[0], g = rgb[1], b = rgb[2];
-        uint8_t* p = image + slot * 3;
-        p[0] = r, p[1] = g, p[2] = b;
-    }
-};
 
 // A thread's writes of triangle numbers, gathered per pixel before they reach the shared
 // marks: neighbouring small triangles draw the same pixels again and again, and only the
@@ -102,75 +84,6 @@ struct NumberPen {
     uint32_t number;
     void operator()(size_t slot) const { cache->put(slot, number); }
 };
-
-template <typename Pen>
-void plot(const Canvas& c, int x, int y, const Pen& pen) {
-    const size_t at = static_cast<size_t>(y) * static_cast<size_t>(c.width) + static_cast<size_t>(x);
-    if (at < c.pixels) pen(at);
-}
-
-// The integers stepped from `from` towards `to` (excluded), cut to lo_limit .. hi_limit - 1;
-// false when none is left. from and to are whole numbers held as floats, of any size.
-bool steps_within(float from, float to, int lo_limit, int hi_limit, int& lo, int& hi) {
-    float first = from < to ? from : to + 1;
-    float last = from < to ? to - 1 : from;
-    first = std::max(first, static_cast<float>(lo_limit));
-    last = std::min(last, static_cast<float>(hi_limit - 1));
-    if (!(first <= last)) return false;
-    lo = static_cast<int>(first);
-    hi = static_cast<int>(last);
-    return true;
-}
-
-bool finite(Vec3 p) { return std::isfinite(p.x) && std::isfinite(p.y); }
-
-// The segment between two truncated points, only the pixels in the frame.
-template <typename Pen>
-void draw_whole_line(const Canvas& c, Vec3 a, Vec3 b, const Pen& pen) {
-    if (!finite(a) || !finite(b)) return;
-    int lo, hi;
-    if (a.x == b.x) {
-        if (!(a.x >= 0 && a.x < c.width) || !steps_within(a.y, b.y, 0, c.height, lo, hi)) return;
-        for (int y = lo; y <= hi; ++y) plot(c, static_cast<int>(a.x), y, pen);
-    } else if (a.y == b.y) {
-        if (!(a.y >= 0 && a.y < c.height) || !steps_within(a.x, b.x, 0, c.width, lo, hi)) return;
-        for (int x = lo; x <= hi; ++x) plot(c, x, static_cast<int>(a.y), pen);
-    } else {
-        const float m = (a.y - b.y) / (a.x - b.x);
-        if (-1 <= m && m <= 1) {
-            if (!steps_within(a.x, b.x, 0, c.width, lo, hi)) return;
-            for (int x = lo; x <= hi; ++x) {
-                const float y = whole((static_cast<float>(x) - a.x) * m + a.y);
-                if (y >= 0 && y < c.height) plot(c, x, static_cast<int>(y), pen);
-            }
-        } else {
-            const float inv = 1 / m;
-            if (!steps_within(a.y, b.y, 0, c.height, lo, hi)) return;
-            for (int y = lo; y <= hi; ++y) {
-                const float x = whole((static_cast<float>(y) - a.y) * inv + a.x);
-                if (x >= 0 && x < c.width) plot(c, static_cast<int>(x), y, pen);
-            }
-        }
-    }
-}
-
-// A screen point of a vertex in front of the near plane (the others are NaN).
-bool in_front(ScreenPoint p) { return !std::isnan(p.x); }
-
-// draw_whole_line for points in front: an edge one step long draws its first point alone
-// (every stepping starts there), without the slope.
-template <typename Pen>
-void draw_front_line(const Canvas& c, ScreenPoint a, ScreenPoint b, const Pen& pen) {
-    const float dx = b.x - a.x, dy = b.y - a.y;
-    if (std::fabs(dx) <= 1 && std::fabs(dy) <= 1) {
-        if (dx == 0 && dy == 0) return;
-        if (a.x >= 0 && a.x < c.width && a.y >= 0 && a.y < c.height) plot(c, static_cast<int>(a.x), static_cast<int>(a.y), pen);
-        return;
-    }
-    draw_whole_line(c, {a.x, a.y, 0}, {b.x, b.y, 0}, pen);
-}
-
-Vec3 whole_point(Vec3 p) { return {whole(p.x), whole(p.y), whole(p.z)}; }
 
 // The part of the edge in front of the near plane, cut in clip space before the divide:
 // vertices behind the camera would otherwise project mirrored across the picture.
@@ -231,13 +144,6 @@ void projection_matrix(const Camera& camera, Mat4& out) {
     out.m[2][2] = 1.0002f;
     out.m[2][3] = 0.20002f;
     out.m[3][2] = -1;
-}
-
-void draw_line(Vec3& a, Vec3& b, const Color& colour) {
-    a = whole_point(a);
-    b = whole_point(b);
-    const uint8_t rgb[3] = {channel_byte(colour.r), channel_byte(colour.g), channel_byte(colour.b)};
-    draw_whole_line(canvas_of(scene), a, b, ColourPen{scene.frame_image.data(), rgb});
 }
 
 void RasterEngine::clear() {

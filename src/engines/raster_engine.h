@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/vec3.h"
+#include "engines/raster_lines.h"
 #include "engines/render_engine.h"
 
 struct Camera;
@@ -16,18 +17,6 @@ struct Mat4 {
 
 struct Vec4 {
     float x, y, z, w;
-};
-
-// The frame as the lines write it: a pixel is written when it lies in the frame and its
-// three bytes in the image, as put_pixel decides.
-struct Canvas {
-    size_t pixels;
-    int width, height;
-};
-
-// A vertex's truncated screen point; NaN when it lies behind the near plane.
-struct ScreenPoint {
-    float x, y;
 };
 
 class RasterEngine : public RenderEngine {
@@ -81,7 +70,3 @@ void look_at_matrix(const Camera& camera, Mat4& out);
 // The perspective projection for the camera's aspect (a 90 degree field, near plane 0.1).
 void projection_matrix(const Camera& camera, Mat4& out);
 
-// Draws the segment from start to end (not the end point itself) in the colour, clamped
-// to bytes, after truncating both points in place. Only the steps that land in the frame
-// are taken, so end points far outside cost nothing and never reach an integer conversion.
-void draw_line(Vec3& start, Vec3& end, const Color& colour);
