@@ -12,6 +12,7 @@
 #include "core/bounds3.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "geometry/build_record.h"
 #include "geometry/parallel_chunks.h"
 #include "geometry/radix_sort.h"
 #include "geometry/sah_heuristic.h"
@@ -22,12 +23,6 @@ namespace {
 // Settings: subtrees at least this large on both sides of a split are built as tasks of
 // their own; trees of more than kChunk members build on all threads.
 constexpr uint32_t kSubtreeTaskSize = 4096;
-
-// A bounded primitive's box and its number among the tree's members.
-struct BuildRecord {
-    Bounds3 box;
-    uint32_t id;
-};
 
 // The union of records [from, to), grown in that order.
 Bounds3 union_of(const BuildRecord* ord, uint32_t from, uint32_t to) {
@@ -160,18 +155,18 @@ SweepBest SahBuilder::sweep(int axis, const BuildRecord* ord, uint32_t from, uin
                             uint32_t end, float inv, Bounds3 before, Bounds3 after) {
     float* right = right_area[axis].data();
     // right[i]: the area of the records after position i; none follows the last.
-    Bounds3 acc = after;
+    RecordBox acc = RecordBox::of(after);
     uint32_t i = to;
-    if (to == end) grow(acc, ord[--i].box);
+    if (to == end) acc.grow(RecordBox::of(ord[--i]));
     while (i-- > from) {
-        right[i] = surface_area(acc);
-        grow(acc, ord[i].box);
+        right[i] = acc.area();
+        acc.grow(RecordBox::of(ord[i]));
     }
     SweepBest best;
-    Bounds3 left = before;
+    RecordBox left = RecordBox::of(before);
     for (i = from; i < std::min(to, end - 1); ++i) {
-        grow(left, ord[i].box);
-        const float cost = (static_cast<float>(i - start + 1) * surface_area(left) +
+        left.grow(RecordBox::of(ord[i]));
+        const float cost = (static_cast<float>(i - start + 1) * left.area() +
                             static_cast<float>(end - 1 - i) * right[i]) * inv;
         if (beats(cost, i, best, start, end)) best = {cost, i, true};
     }
@@ -279,17 +274,30 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
         const BuildRecord* from = records(axis, t.buffers);
         BuildRecord* to = order[axis][(t.buffers >> axis & 1) ^ 1].data();
         uint32_t l = left_at[q], r = right_at[q];
-        Bounds3 lefts, rights;
+        // Without branches: the side of a record in the other orders is as good as random.
+        if (axis != 0) {
+            for (uint32_t i = part.from(c); i < part.to(c); ++i) {
+                const BuildRecord& rec = from[i];
+                const uint32_t left = goes_left[rec.id];
+                to[left != 0 ? l : r] = rec;
+                l += left;
+                r += left ^ 1;
+            }
+            return;
+        }
+        RecordBox lefts, rights;
         for (uint32_t i = part.from(c); i < part.to(c); ++i) {
             const BuildRecord& rec = from[i];
-            const bool left = goes_left[rec.id];
-            to[left ? l++ : r++] = rec;
-            if (axis == 0) grow(left ? lefts : rights, rec.box);
+            const uint32_t left = goes_left[rec.id];
+            to[left != 0 ? l : r] = rec;
+            l += left;
+            r += left ^ 1;
+            const RecordBox box = RecordBox::of(rec);
+            lefts.grow_if(box, left != 0);
+            rights.grow_if(box, left == 0);
         }
-        if (axis == 0) {
-            left_part[c] = lefts;
-            right_part[c] = rights;
-        }
+        left_part[c] = lefts.bounds();
+        right_part[c] = rights.bounds();
     });
     for (uint32_t c = 0; c < chunks; ++c) {
         grow(left_box, left_part[c]);
@@ -358,12 +366,19 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
 
     prims = list;
     unbounded.clear();
-    std::vector<uint32_t> members;  // the primitives that go into the tree
-    for (uint32_t i = 0; i < prims.size(); ++i) {
-        if (prims[i]->unbounded()) {
-            unbounded.push_back(prims[i]);
-        } else {
+    // Which primitives go into the tree: asked of each object on all threads (a large
+    // list's objects are spread over the heap), then gathered in list order.
+    const uint32_t count = static_cast<uint32_t>(prims.size());
+    std::vector<uint8_t> bounded(count);
+#pragma omp parallel for schedule(static) if (count > kChunk)
+    for (uint32_t i = 0; i < count; ++i) bounded[i] = !prims[i]->unbounded();
+    std::vector<uint32_t> members;
+    members.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (bounded[i]) {
             members.push_back(i);
+        } else {
+            unbounded.push_back(prims[i]);
         }
     }
 
