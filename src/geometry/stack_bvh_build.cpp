@@ -91,7 +91,11 @@ void SahBuilder::sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, ui
     const uint64_t* sorted = sort_by_key(entries, spare, part);
     BuildRecord* ord = order[axis][0].data();
     run_tasks(part.count, part.count > 1, [&](uint32_t c) {
-        for (uint32_t i = part.from(c); i < part.to(c); ++i) {
+        // The boxes are read in key order, scattered: ask for them a few records ahead.
+        constexpr uint32_t kAhead = 16;
+        const uint32_t to = part.to(c);
+        for (uint32_t i = part.from(c); i < to; ++i) {
+            if (i + kAhead < to) __builtin_prefetch(&boxes[static_cast<uint32_t>(sorted[i + kAhead])]);
             const uint32_t id = static_cast<uint32_t>(sorted[i]);
             ord[i] = {boxes[id], id};
         }
@@ -232,9 +236,11 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
     const BuildRecord* cut = records(split.axis, t.buffers);
     ChunkSlots<Bounds3> left_part(chunks, {}), right_part(chunks, {});
 
-    // One pass, not in parallel: ids are scattered, so tasks would write the same
-    // cache lines of goes_left.
-    for (uint32_t i = start; i < end; ++i) goes_left[cut[i].id] = i < mid;
+    // By chunks: the ids are scattered, so tasks write bytes of the same cache lines,
+    // which costs less than leaving the other threads idle at the top of the tree.
+    run_tasks(chunks, chunks > 1, [&](uint32_t c) {
+        for (uint32_t i = part.from(c); i < part.to(c); ++i) goes_left[cut[i].id] = i < mid;
+    });
 
     // The two other axes, and per chunk where its left and right records go.
     int moved[2], axes = 0;
