@@ -49,9 +49,11 @@ struct Subtree {
 // memory in sequence, and has two arrays: a partition writes its range into the other.
 class SahBuilder {
 public:
-    SahBuilder(const std::vector<PrimitiveBase*>& prims, std::vector<uint32_t> members, BVHNode* nodes,
-               LeafRecord* leaves);
-    void run();
+    explicit SahBuilder(const std::vector<PrimitiveBase*>& list) : prims(list) {}
+    // Reads each primitive once: whether it goes into the tree (the others are appended
+    // to outside, in list order), its box and its sort keys. Returns the members' number.
+    uint32_t take_members(std::vector<const PrimitiveBase*>& outside);
+    void run(BVHNode* nodes, LeafRecord* leaves);
 
     int max_depth() const { return deepest.load(); }
 
@@ -72,9 +74,12 @@ private:
     Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
 
     const std::vector<PrimitiveBase*>& prims;
-    std::vector<uint32_t> prim_index;  // of each member, in the accelerator's list
-    BVHNode* nodes;
-    LeafRecord* leaves;
+    uint32_t members = 0;
+    BlockArray<uint32_t> prim_index;  // of each member, in the accelerator's list
+    BlockArray<Bounds3> boxes;        // by member id
+    BlockArray<uint64_t> entries[3];  // by member id: sort key, id
+    BVHNode* nodes = nullptr;
+    LeafRecord* leaves = nullptr;
     BlockArray<BuildRecord> order[3][2];
     BlockArray<float> right_area[3];  // [i]: area of the node's records after position i
     BlockArray<uint8_t> goes_left;    // by member id
@@ -82,12 +87,48 @@ private:
     bool shared = false;              // more than one thread builds
 };
 
-SahBuilder::SahBuilder(const std::vector<PrimitiveBase*>& list, std::vector<uint32_t> members, BVHNode* out_nodes,
-                       LeafRecord* out_leaves)
-    : prims(list), prim_index(std::move(members)), nodes(out_nodes), leaves(out_leaves) {}
+uint32_t SahBuilder::take_members(std::vector<const PrimitiveBase*>& outside) {
+    const uint32_t count = static_cast<uint32_t>(prims.size());
+    if (count == 0) return 0;
+    prim_index = BlockArray<uint32_t>(count);
+    boxes = BlockArray<Bounds3>(count);
+    for (BlockArray<uint64_t>& e : entries) e = BlockArray<uint64_t>(count);
+    BlockArray<uint8_t> inside(count);
+    // On all threads: a large list's objects are spread over the heap.
+    uint32_t left_out = 0;
+#pragma omp parallel for schedule(static) if (count > kChunk) reduction(+ : left_out)
+    for (uint32_t i = 0; i < count; ++i) {
+        const PrimitiveBase* p = prims[i];
+        prim_index[i] = i;
+        inside[i] = !p->unbounded();
+        if (!inside[i]) {
+            ++left_out;
+            continue;
+        }
+        boxes[i] = {p->bounds_min, p->bounds_max};
+        const Vec3 c = p->center();
+        for (int axis = 0; axis < 3; ++axis)
+            entries[axis][i] = static_cast<uint64_t>(sort_key(component(c, axis))) << 32 | i;
+    }
+    members = count;
+    if (left_out == 0) return members;
+    // The members close up over the few that stay outside (planes and their kin).
+    members = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!inside[i]) {
+            outside.push_back(prims[i]);
+            continue;
+        }
+        const uint32_t id = members++;
+        prim_index[id] = i;
+        boxes[id] = boxes[i];
+        for (BlockArray<uint64_t>& e : entries) e[id] = (e[i] & ~uint64_t{UINT32_MAX}) | id;
+    }
+    return members;
+}
 
 void SahBuilder::sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare) {
-    const Chunks part = chunks(0, static_cast<uint32_t>(prim_index.size()));
+    const Chunks part = chunks(0, members);
     const uint64_t* sorted = sort_by_key(entries, spare, part);
     BuildRecord* ord = order[axis][0].data();
     run_tasks(part.count, part.count > 1, [&](uint32_t c) {
@@ -113,13 +154,13 @@ Bounds3 SahBuilder::range_box(const BuildRecord* ord, uint32_t start, uint32_t e
     return box;
 }
 
-void SahBuilder::run() {
-    const uint32_t m = static_cast<uint32_t>(prim_index.size());
+void SahBuilder::run(BVHNode* out_nodes, LeafRecord* out_leaves) {
+    const uint32_t m = members;
     if (m == 0) return;
-    BlockArray<Bounds3> boxes(m);
-    BlockArray<uint64_t> entries[3], spare[3];
+    nodes = out_nodes;
+    leaves = out_leaves;
+    BlockArray<uint64_t> spare[3];
     for (int axis = 0; axis < 3; ++axis) {
-        entries[axis] = BlockArray<uint64_t>(m);
         spare[axis] = BlockArray<uint64_t>(m);
         right_area[axis] = BlockArray<float>(m);
         for (BlockArray<BuildRecord>& o : order[axis]) o = BlockArray<BuildRecord>(m);
@@ -129,21 +170,13 @@ void SahBuilder::run() {
     // A tree this small has no chunks and no subtrees large enough to share out.
 #pragma omp parallel if (m > kChunk)
     {
-#pragma omp for schedule(static)
-        for (uint32_t id = 0; id < m; ++id) {
-            const PrimitiveBase* p = prims[prim_index[id]];
-            boxes[id] = {p->bounds_min, p->bounds_max};
-            const Vec3 c = p->center();
-            for (int axis = 0; axis < 3; ++axis)
-                entries[axis][id] = static_cast<uint64_t>(sort_key(component(c, axis))) << 32 | id;
-        }
 #pragma omp single
         {
             shared = omp_get_num_threads() > 1;
 #pragma omp taskgroup
             {
                 for (int axis = 0; axis < 3; ++axis) {
-#pragma omp task shared(boxes, entries, spare)
+#pragma omp task shared(spare)
                     sort_axis(axis, boxes.data(), entries[axis].data(), spare[axis].data());
                 }
             }
@@ -372,24 +405,9 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
 
     prims = list;
     unbounded.clear();
-    // Which primitives go into the tree: asked of each object on all threads (a large
-    // list's objects are spread over the heap), then gathered in list order.
-    const uint32_t count = static_cast<uint32_t>(prims.size());
-    std::vector<uint8_t> bounded(count);
-#pragma omp parallel for schedule(static) if (count > kChunk)
-    for (uint32_t i = 0; i < count; ++i) bounded[i] = !prims[i]->unbounded();
-    std::vector<uint32_t> members;
-    members.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (bounded[i]) {
-            members.push_back(i);
-        } else {
-            unbounded.push_back(prims[i]);
-        }
-    }
-
+    SahBuilder builder(prims);
     // n primitives give 2n - 1 nodes and n leaves.
-    const size_t n = members.size();
+    const size_t n = builder.take_members(unbounded);
     node_total = n == 0 ? 0 : static_cast<int>(2 * n - 1);
     // One spare node in front: node 0 then starts half way into a cache line, and every
     // pair of children (nodes 2k + 1 and 2k + 2) fills one.
@@ -397,8 +415,7 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     leaves = BlockArray<LeafRecord>(n);
     if (n > 0) print_node_addresses(nodes.data());
 
-    SahBuilder builder(prims, std::move(members), nodes.data(), leaves.data());
-    builder.run();
+    builder.run(nodes.data(), leaves.data());
     next_node = n == 0 ? 0 : node_total - 1;
     max_depth = builder.max_depth();
 
