@@ -31,6 +31,18 @@ Bounds3 union_of(const BuildRecord* ord, uint32_t from, uint32_t to) {
     return box;
 }
 
+void print_node_addresses(const BVHNode* first) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(first);
+    if (base % 16 != 0) {
+        std::printf(
+            "**************************************\n"
+            "* not aligned on 16 byte boundaries! *\n"
+            "**************************************\n");
+    }
+    std::printf("%" PRIxPTR " %" PRIxPTR " %" PRIxPTR "\n", base, base + sizeof(BVHNode),
+                base + 2 * sizeof(BVHNode));
+}
+
 // A subtree still to build: its root node, already reserved, over records [start, end),
 // and the index from which its descendants are numbered. A subtree of m records takes
 // exactly 2m - 1 nodes, so each one's numbers are known before its sibling is built, and
@@ -49,15 +61,22 @@ struct Subtree {
 // memory in sequence, and has two arrays: a partition writes its range into the other.
 class SahBuilder {
 public:
-    explicit SahBuilder(const std::vector<PrimitiveBase*>& list) : prims(list) {}
-    // Reads each primitive once: whether it goes into the tree (the others are appended
-    // to outside, in list order), its box and its sort keys. Returns the members' number.
-    uint32_t take_members(std::vector<const PrimitiveBase*>& outside);
-    void run(BVHNode* nodes, LeafRecord* leaves);
+    SahBuilder(const std::vector<PrimitiveBase*>& list, BlockArray<BVHNode>& tree_nodes,
+               BlockArray<LeafRecord>& tree_leaves)
+        : prims(list), node_block(tree_nodes), leaf_block(tree_leaves) {}
+    // Builds the tree of the list's bounded primitives into the node and leaf blocks, made
+    // here to fit; the others are appended to outside, in list order. Returns the number
+    // of primitives in the tree. One parallel region: forking costs on a busy machine.
+    uint32_t run(std::vector<const PrimitiveBase*>& outside);
 
     int max_depth() const { return deepest.load(); }
 
 private:
+    // The members: read from each primitive once (a large list's objects are spread over
+    // the heap), and closed up over those that stay outside.
+    void read_primitive(uint32_t i, uint8_t* inside);
+    void close_up(const uint8_t* inside, std::vector<const PrimitiveBase*>& outside);
+    void allocate();
     // The records: each axis's order, and the union of a range.
     void sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare);
     Bounds3 range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const;
@@ -74,6 +93,8 @@ private:
     Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
 
     const std::vector<PrimitiveBase*>& prims;
+    BlockArray<BVHNode>& node_block;
+    BlockArray<LeafRecord>& leaf_block;
     uint32_t members = 0;
     BlockArray<uint32_t> prim_index;  // of each member, in the accelerator's list
     BlockArray<Bounds3> boxes;        // by member id
@@ -81,38 +102,26 @@ private:
     BVHNode* nodes = nullptr;
     LeafRecord* leaves = nullptr;
     BlockArray<BuildRecord> order[3][2];
+    BlockArray<uint64_t> spare[3];    // the sorts' second arrays
     BlockArray<float> right_area[3];  // [i]: area of the node's records after position i
     BlockArray<uint8_t> goes_left;    // by member id
     std::atomic<int> deepest{0};      // of any node, the root being 0
     bool shared = false;              // more than one thread builds
 };
 
-uint32_t SahBuilder::take_members(std::vector<const PrimitiveBase*>& outside) {
-    const uint32_t count = static_cast<uint32_t>(prims.size());
-    if (count == 0) return 0;
-    prim_index = BlockArray<uint32_t>(count);
-    boxes = BlockArray<Bounds3>(count);
-    for (BlockArray<uint64_t>& e : entries) e = BlockArray<uint64_t>(count);
-    BlockArray<uint8_t> inside(count);
-    // On all threads: a large list's objects are spread over the heap.
-    uint32_t left_out = 0;
-#pragma omp parallel for schedule(static) if (count > kChunk) reduction(+ : left_out)
-    for (uint32_t i = 0; i < count; ++i) {
-        const PrimitiveBase* p = prims[i];
-        prim_index[i] = i;
-        inside[i] = !p->unbounded();
-        if (!inside[i]) {
-            ++left_out;
-            continue;
-        }
-        boxes[i] = {p->bounds_min, p->bounds_max};
-        const Vec3 c = p->center();
-        for (int axis = 0; axis < 3; ++axis)
-            entries[axis][i] = static_cast<uint64_t>(sort_key(component(c, axis))) << 32 | i;
-    }
-    members = count;
-    if (left_out == 0) return members;
-    // The members close up over the few that stay outside (planes and their kin).
+void SahBuilder::read_primitive(uint32_t i, uint8_t* inside) {
+    const PrimitiveBase* p = prims[i];
+    prim_index[i] = i;
+    inside[i] = !p->unbounded();
+    if (!inside[i]) return;
+    boxes[i] = {p->bounds_min, p->bounds_max};
+    const Vec3 c = p->center();
+    for (int axis = 0; axis < 3; ++axis)
+        entries[axis][i] = static_cast<uint64_t>(sort_key(component(c, axis))) << 32 | i;
+}
+
+void SahBuilder::close_up(const uint8_t* inside, std::vector<const PrimitiveBase*>& outside) {
+    const uint32_t count = members;
     members = 0;
     for (uint32_t i = 0; i < count; ++i) {
         if (!inside[i]) {
@@ -124,7 +133,22 @@ uint32_t SahBuilder::take_members(std::vector<const PrimitiveBase*>& outside) {
         boxes[id] = boxes[i];
         for (BlockArray<uint64_t>& e : entries) e[id] = (e[i] & ~uint64_t{UINT32_MAX}) | id;
     }
-    return members;
+}
+
+// n members give 2n - 1 nodes and n leaves. One spare node in front: node 0 then starts
+// half way into a cache line, and every pair of children (nodes 2k + 1 and 2k + 2) fills one.
+void SahBuilder::allocate() {
+    const uint32_t m = members;
+    node_block = BlockArray<BVHNode>(2 * size_t{m} - 1, 1);
+    leaf_block = BlockArray<LeafRecord>(m);
+    nodes = node_block.data();
+    leaves = leaf_block.data();
+    for (int axis = 0; axis < 3; ++axis) {
+        spare[axis] = BlockArray<uint64_t>(m);
+        right_area[axis] = BlockArray<float>(m);
+        for (BlockArray<BuildRecord>& o : order[axis]) o = BlockArray<BuildRecord>(m);
+    }
+    goes_left = BlockArray<uint8_t>(m);
 }
 
 void SahBuilder::sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare) {
@@ -154,35 +178,42 @@ Bounds3 SahBuilder::range_box(const BuildRecord* ord, uint32_t start, uint32_t e
     return box;
 }
 
-void SahBuilder::run(BVHNode* out_nodes, LeafRecord* out_leaves) {
-    const uint32_t m = members;
-    if (m == 0) return;
-    nodes = out_nodes;
-    leaves = out_leaves;
-    BlockArray<uint64_t> spare[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        spare[axis] = BlockArray<uint64_t>(m);
-        right_area[axis] = BlockArray<float>(m);
-        for (BlockArray<BuildRecord>& o : order[axis]) o = BlockArray<BuildRecord>(m);
-    }
-    goes_left = BlockArray<uint8_t>(m);
-
+uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
+    const uint32_t count = static_cast<uint32_t>(prims.size());
+    if (count == 0) return 0;
+    prim_index = BlockArray<uint32_t>(count);
+    boxes = BlockArray<Bounds3>(count);
+    for (BlockArray<uint64_t>& e : entries) e = BlockArray<uint64_t>(count);
+    BlockArray<uint8_t> inside(count);
+    uint32_t left_out = 0;
     // A tree this small has no chunks and no subtrees large enough to share out.
-#pragma omp parallel if (m > kChunk)
+#pragma omp parallel if (count > kChunk)
     {
+#pragma omp for schedule(static) reduction(+ : left_out)
+        for (uint32_t i = 0; i < count; ++i) {
+            read_primitive(i, inside.data());
+            left_out += !inside[i];
+        }
 #pragma omp single
         {
-            shared = omp_get_num_threads() > 1;
+            members = count;
+            if (left_out > 0) close_up(inside.data(), outside);
+            if (members > 0) {
+                allocate();
+                print_node_addresses(nodes);
+                shared = omp_get_num_threads() > 1;
 #pragma omp taskgroup
-            {
-                for (int axis = 0; axis < 3; ++axis) {
-#pragma omp task shared(spare)
-                    sort_axis(axis, boxes.data(), entries[axis].data(), spare[axis].data());
+                {
+                    for (int axis = 0; axis < 3; ++axis) {
+#pragma omp task
+                        sort_axis(axis, boxes.data(), entries[axis].data(), spare[axis].data());
+                    }
                 }
+                build_subtree({0, 0, members, 1, 0, 0, range_box(order[0][0].data(), 0, members)});
             }
-            build_subtree({0, 0, m, 1, 0, 0, range_box(order[0][0].data(), 0, m)});
         }
     }
+    return members;
 }
 
 // One sweep of records [from, to) of a node's records [start, end) in one order: before
@@ -385,18 +416,6 @@ void SahBuilder::build_subtree(Subtree task) {
     }
 }
 
-void print_node_addresses(const BVHNode* first) {
-    const uintptr_t base = reinterpret_cast<uintptr_t>(first);
-    if (base % 16 != 0) {
-        std::printf(
-            "**************************************\n"
-            "* not aligned on 16 byte boundaries! *\n"
-            "**************************************\n");
-    }
-    std::printf("%" PRIxPTR " %" PRIxPTR " %" PRIxPTR "\n", base, base + sizeof(BVHNode),
-                base + 2 * sizeof(BVHNode));
-}
-
 }  // namespace
 
 void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
@@ -405,17 +424,11 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
 
     prims = list;
     unbounded.clear();
-    SahBuilder builder(prims);
-    // n primitives give 2n - 1 nodes and n leaves.
-    const size_t n = builder.take_members(unbounded);
+    nodes = {};
+    leaves = {};
+    SahBuilder builder(prims, nodes, leaves);
+    const uint32_t n = builder.run(unbounded);
     node_total = n == 0 ? 0 : static_cast<int>(2 * n - 1);
-    // One spare node in front: node 0 then starts half way into a cache line, and every
-    // pair of children (nodes 2k + 1 and 2k + 2) fills one.
-    nodes = BlockArray<BVHNode>(static_cast<size_t>(node_total), 1);
-    leaves = BlockArray<LeafRecord>(n);
-    if (n > 0) print_node_addresses(nodes.data());
-
-    builder.run(nodes.data(), leaves.data());
     next_node = n == 0 ? 0 : node_total - 1;
     max_depth = builder.max_depth();
 
