@@ -43,6 +43,26 @@ void print_node_addresses(const BVHNode* first) {
                 base + 2 * sizeof(BVHNode));
 }
 
+// Moves records [begin, end) of from to their sides in to, the left ones from l on, the
+// right ones from r on, in order; with_boxes grows sides[0] and [1] by the left and right
+// boxes. Without branches: a record's side in the orders not cut is as good as random.
+template <bool with_boxes>
+void partition_chunk(const BuildRecord* from, BuildRecord* to, uint32_t begin, uint32_t end, uint32_t l, uint32_t r,
+                     const uint8_t* goes_left, RecordBox* sides) {
+    for (uint32_t i = begin; i < end; ++i) {
+        const BuildRecord& rec = from[i];
+        const uint32_t left = goes_left[rec.id];
+        to[left != 0 ? l : r] = rec;
+        l += left;
+        r += left ^ 1;
+        if constexpr (with_boxes) {
+            const RecordBox box = RecordBox::of(rec);
+            sides[0].grow_if(box, left != 0);
+            sides[1].grow_if(box, left == 0);
+        }
+    }
+}
+
 // A subtree still to build: its root node, already reserved, over records [start, end),
 // and the index from which its descendants are numbered. A subtree of m records takes
 // exactly 2m - 1 nodes, so each one's numbers are known before its sibling is built, and
@@ -343,31 +363,15 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
         const uint32_t c = q % chunks;
         const BuildRecord* from = records(axis, t.buffers);
         BuildRecord* to = order[axis][(t.buffers >> axis & 1) ^ 1].data();
-        uint32_t l = left_at[q], r = right_at[q];
-        // Without branches: the side of a record in the other orders is as good as random.
+        const uint32_t l = left_at[q], r = right_at[q];
         if (axis != 0) {
-            for (uint32_t i = part.from(c); i < part.to(c); ++i) {
-                const BuildRecord& rec = from[i];
-                const uint32_t left = goes_left[rec.id];
-                to[left != 0 ? l : r] = rec;
-                l += left;
-                r += left ^ 1;
-            }
+            partition_chunk<false>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), nullptr);
             return;
         }
-        RecordBox lefts, rights;
-        for (uint32_t i = part.from(c); i < part.to(c); ++i) {
-            const BuildRecord& rec = from[i];
-            const uint32_t left = goes_left[rec.id];
-            to[left != 0 ? l : r] = rec;
-            l += left;
-            r += left ^ 1;
-            const RecordBox box = RecordBox::of(rec);
-            lefts.grow_if(box, left != 0);
-            rights.grow_if(box, left == 0);
-        }
-        left_part[c] = lefts.bounds();
-        right_part[c] = rights.bounds();
+        RecordBox sides[2];
+        partition_chunk<true>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), sides);
+        left_part[c] = sides[0].bounds();
+        right_part[c] = sides[1].bounds();
     });
     for (uint32_t c = 0; c < chunks; ++c) {
         grow(left_box, left_part[c]);
