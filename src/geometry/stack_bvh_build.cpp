@@ -98,7 +98,7 @@ private:
     void close_up(const uint8_t* inside, std::vector<const PrimitiveBase*>& outside);
     void allocate();
     // The records: each axis's order, and the union of a range.
-    void sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare);
+    void sort_axis(int axis);
     Bounds3 range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const;
     // The heuristic: the best split over the three orders.
     SweepBest sweep(int axis, const BuildRecord* ord, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
@@ -171,16 +171,12 @@ void SahBuilder::allocate() {
     goes_left = BlockArray<uint8_t>(m);
 }
 
-void SahBuilder::sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare) {
+void SahBuilder::sort_axis(int axis) {
     const Chunks part = chunks(0, members);
-    const uint64_t* sorted = sort_by_key(entries, spare, part);
+    const uint64_t* sorted = sort_by_key(entries[axis].data(), spare[axis].data(), part);
     BuildRecord* ord = order[axis][0].data();
     run_tasks(part.count, part.count > 1, [&](uint32_t c) {
-        // The boxes are read in key order, scattered: ask for them a few records ahead.
-        constexpr uint32_t kAhead = 16;
-        const uint32_t to = part.to(c);
-        for (uint32_t i = part.from(c); i < to; ++i) {
-            if (i + kAhead < to) __builtin_prefetch(&boxes[static_cast<uint32_t>(sorted[i + kAhead])]);
+        for (uint32_t i = part.from(c); i < part.to(c); ++i) {
             const uint32_t id = static_cast<uint32_t>(sorted[i]);
             ord[i] = {boxes[id], id};
         }
@@ -226,7 +222,7 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
                 {
                     for (int axis = 0; axis < 3; ++axis) {
 #pragma omp task
-                        sort_axis(axis, boxes.data(), entries[axis].data(), spare[axis].data());
+                        sort_axis(axis);
                     }
                 }
                 build_subtree({0, 0, members, 1, 0, 0, range_box(order[0][0].data(), 0, members)});
