@@ -68,13 +68,29 @@ void release_embree_mesh() {
     embree.path.clear();
 }
 
-// Loads the mesh through orvex and hands its triangles to Embree, unless done already.
+RTCDevice new_device(const char* config) {
+    RTCDevice device = rtcNewDevice(config);
+    if (device) rtcSetDeviceErrorFunction(device, report_error, nullptr);
+    return device;
+}
+
+// Loads the mesh through orvex.
+bool load_mesh(State& state, const BenchMesh& mesh) {
+    if (use_scene(mesh_path(mesh))) return true;
+    state.SkipWithError("mesh missing or unreadable");
+    return false;
+}
+
+// Loads the mesh through orvex and hands its triangles to Embree's all-thread device
+// (opened again after a one-thread build), unless done already.
 bool use_mesh(State& state, const BenchMesh& mesh) {
-    const std::string path = mesh_path(mesh);
-    if (!use_scene(path)) {
-        state.SkipWithError("mesh missing or unreadable");
+    if (!load_mesh(state, mesh)) return false;
+    if (!embree.device) embree.device = new_device(nullptr);
+    if (!embree.device) {
+        state.SkipWithError("no Embree device");
         return false;
     }
+    const std::string path = mesh_path(mesh);
     if (embree.path == path) return true;
     release_embree_mesh();
     embree.geometry = make_geometry(embree.device);
@@ -83,17 +99,19 @@ bool use_mesh(State& state, const BenchMesh& mesh) {
     return true;
 }
 
-RTCDevice new_device(const char* config) {
-    RTCDevice device = rtcNewDevice(config);
-    if (device) rtcSetDeviceErrorFunction(device, report_error, nullptr);
-    return device;
-}
-
-// Embree builds on its own thread pool. A device limited to one thread limits every
-// device of the process while it lives (the pool is shared), so the one-thread builds
-// get a device of their own that lives only as long as they run.
+// Embree builds on one thread pool for the whole process, as large as the largest thread
+// count of the devices alive: a device limited to one thread builds on one thread only
+// while the all-thread device is closed. The one-thread builds therefore close it (and
+// the traced mesh with it) and run on a device of their own; the next figure opens it again.
 void commit_scene(State& state, const BenchMesh& mesh, RTCBuildQuality quality, int threads) {
-    if (!use_mesh(state, mesh)) return;
+    if (threads == 1) {
+        release_embree_mesh();
+        if (embree.device) rtcReleaseDevice(embree.device);
+        embree.device = nullptr;
+        if (!load_mesh(state, mesh)) return;
+    } else if (!use_mesh(state, mesh)) {
+        return;
+    }
     RTCDevice device = threads == 1 ? new_device("threads=1") : embree.device;
     if (!device) return state.SkipWithError("no Embree device");
     RTCGeometry geometry = threads == 1 ? make_geometry(device) : embree.geometry;
@@ -198,6 +216,6 @@ int main(int argc, char** argv) {
     }
     const int status = run_figures(argc, argv, register_figures);
     release_embree_mesh();
-    rtcReleaseDevice(embree.device);
+    if (embree.device) rtcReleaseDevice(embree.device);
     return status;
 }

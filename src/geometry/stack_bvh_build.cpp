@@ -12,6 +12,7 @@
 #include "core/bounds3.h"
 #include "core/clock.h"
 #include "core/debug_log.h"
+#include "geometry/build_record.h"
 #include "geometry/parallel_chunks.h"
 #include "geometry/radix_sort.h"
 #include "geometry/sah_heuristic.h"
@@ -23,17 +24,43 @@ namespace {
 // their own; trees of more than kChunk members build on all threads.
 constexpr uint32_t kSubtreeTaskSize = 4096;
 
-// A bounded primitive's box and its number among the tree's members.
-struct BuildRecord {
-    Bounds3 box;
-    uint32_t id;
-};
-
 // The union of records [from, to), grown in that order.
 Bounds3 union_of(const BuildRecord* ord, uint32_t from, uint32_t to) {
     Bounds3 box;
     for (uint32_t i = from; i < to; ++i) grow(box, ord[i].box);
     return box;
+}
+
+void print_node_addresses(const BVHNode* first) {
+    const uintptr_t base = reinterpret_cast<uintptr_t>(first);
+    if (base % 16 != 0) {
+        std::printf(
+            "**************************************\n"
+            "* not aligned on 16 byte boundaries! *\n"
+            "**************************************\n");
+    }
+    std::printf("%" PRIxPTR " %" PRIxPTR " %" PRIxPTR "\n", base, base + sizeof(BVHNode),
+                base + 2 * sizeof(BVHNode));
+}
+
+// Moves records [begin, end) of from to their sides in to, the left ones from l on, the
+// right ones from r on, in order; with_boxes grows sides[0] and [1] by the left and right
+// boxes. Without branches: a record's side in the orders not cut is as good as random.
+template <bool with_boxes>
+void partition_chunk(const BuildRecord* from, BuildRecord* to, uint32_t begin, uint32_t end, uint32_t l, uint32_t r,
+                     const uint8_t* goes_left, RecordBox* sides) {
+    for (uint32_t i = begin; i < end; ++i) {
+        const BuildRecord& rec = from[i];
+        const uint32_t left = goes_left[rec.id];
+        to[left != 0 ? l : r] = rec;
+        l += left;
+        r += left ^ 1;
+        if constexpr (with_boxes) {
+            const RecordBox box = RecordBox::of(rec);
+            sides[0].grow_if(box, left != 0);
+            sides[1].grow_if(box, left == 0);
+        }
+    }
 }
 
 // A subtree still to build: its root node, already reserved, over records [start, end),
@@ -54,15 +81,24 @@ struct Subtree {
 // memory in sequence, and has two arrays: a partition writes its range into the other.
 class SahBuilder {
 public:
-    SahBuilder(const std::vector<PrimitiveBase*>& prims, std::vector<uint32_t> members, BVHNode* nodes,
-               LeafRecord* leaves);
-    void run();
+    SahBuilder(const std::vector<PrimitiveBase*>& list, BlockArray<BVHNode>& tree_nodes,
+               BlockArray<LeafRecord>& tree_leaves)
+        : prims(list), node_block(tree_nodes), leaf_block(tree_leaves) {}
+    // Builds the tree of the list's bounded primitives into the node and leaf blocks, made
+    // here to fit; the others are appended to outside, in list order. Returns the number
+    // of primitives in the tree. One parallel region: forking costs on a busy machine.
+    uint32_t run(std::vector<const PrimitiveBase*>& outside);
 
     int max_depth() const { return deepest.load(); }
 
 private:
+    // The members: read from each primitive once (a large list's objects are spread over
+    // the heap), and closed up over those that stay outside.
+    void read_primitive(uint32_t i, uint8_t* inside);
+    void close_up(const uint8_t* inside, std::vector<const PrimitiveBase*>& outside);
+    void allocate();
     // The records: each axis's order, and the union of a range.
-    void sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare);
+    void sort_axis(int axis);
     Bounds3 range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const;
     // The heuristic: the best split over the three orders.
     SweepBest sweep(int axis, const BuildRecord* ord, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
@@ -77,23 +113,67 @@ private:
     Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
 
     const std::vector<PrimitiveBase*>& prims;
-    std::vector<uint32_t> prim_index;  // of each member, in the accelerator's list
-    BVHNode* nodes;
-    LeafRecord* leaves;
+    BlockArray<BVHNode>& node_block;
+    BlockArray<LeafRecord>& leaf_block;
+    uint32_t members = 0;
+    BlockArray<uint32_t> prim_index;  // of each member, in the accelerator's list
+    BlockArray<Bounds3> boxes;        // by member id
+    BlockArray<uint64_t> entries[3];  // by member id: sort key, id
+    BVHNode* nodes = nullptr;
+    LeafRecord* leaves = nullptr;
     BlockArray<BuildRecord> order[3][2];
+    BlockArray<uint64_t> spare[3];    // the sorts' second arrays
     BlockArray<float> right_area[3];  // [i]: area of the node's records after position i
     BlockArray<uint8_t> goes_left;    // by member id
     std::atomic<int> deepest{0};      // of any node, the root being 0
     bool shared = false;              // more than one thread builds
 };
 
-SahBuilder::SahBuilder(const std::vector<PrimitiveBase*>& list, std::vector<uint32_t> members, BVHNode* out_nodes,
-                       LeafRecord* out_leaves)
-    : prims(list), prim_index(std::move(members)), nodes(out_nodes), leaves(out_leaves) {}
+void SahBuilder::read_primitive(uint32_t i, uint8_t* inside) {
+    const PrimitiveBase* p = prims[i];
+    prim_index[i] = i;
+    inside[i] = !p->unbounded();
+    if (!inside[i]) return;
+    boxes[i] = {p->bounds_min, p->bounds_max};
+    const Vec3 c = p->center();
+    for (int axis = 0; axis < 3; ++axis)
+        entries[axis][i] = static_cast<uint64_t>(sort_key(component(c, axis))) << 32 | i;
+}
 
-void SahBuilder::sort_axis(int axis, const Bounds3* boxes, uint64_t* entries, uint64_t* spare) {
-    const Chunks part = chunks(0, static_cast<uint32_t>(prim_index.size()));
-    const uint64_t* sorted = sort_by_key(entries, spare, part);
+void SahBuilder::close_up(const uint8_t* inside, std::vector<const PrimitiveBase*>& outside) {
+    const uint32_t count = members;
+    members = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (!inside[i]) {
+            outside.push_back(prims[i]);
+            continue;
+        }
+        const uint32_t id = members++;
+        prim_index[id] = i;
+        boxes[id] = boxes[i];
+        for (BlockArray<uint64_t>& e : entries) e[id] = (e[i] & ~uint64_t{UINT32_MAX}) | id;
+    }
+}
+
+// n members give 2n - 1 nodes and n leaves. One spare node in front: node 0 then starts
+// half way into a cache line, and every pair of children (nodes 2k + 1 and 2k + 2) fills one.
+void SahBuilder::allocate() {
+    const uint32_t m = members;
+    node_block = BlockArray<BVHNode>(2 * size_t{m} - 1, 1);
+    leaf_block = BlockArray<LeafRecord>(m);
+    nodes = node_block.data();
+    leaves = leaf_block.data();
+    for (int axis = 0; axis < 3; ++axis) {
+        spare[axis] = BlockArray<uint64_t>(m);
+        right_area[axis] = BlockArray<float>(m);
+        for (BlockArray<BuildRecord>& o : order[axis]) o = BlockArray<BuildRecord>(m);
+    }
+    goes_left = BlockArray<uint8_t>(m);
+}
+
+void SahBuilder::sort_axis(int axis) {
+    const Chunks part = chunks(0, members);
+    const uint64_t* sorted = sort_by_key(entries[axis].data(), spare[axis].data(), part);
     BuildRecord* ord = order[axis][0].data();
     run_tasks(part.count, part.count > 1, [&](uint32_t c) {
         for (uint32_t i = part.from(c); i < part.to(c); ++i) {
@@ -114,43 +194,42 @@ Bounds3 SahBuilder::range_box(const BuildRecord* ord, uint32_t start, uint32_t e
     return box;
 }
 
-void SahBuilder::run() {
-    const uint32_t m = static_cast<uint32_t>(prim_index.size());
-    if (m == 0) return;
-    BlockArray<Bounds3> boxes(m);
-    BlockArray<uint64_t> entries[3], spare[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        entries[axis] = BlockArray<uint64_t>(m);
-        spare[axis] = BlockArray<uint64_t>(m);
-        right_area[axis] = BlockArray<float>(m);
-        for (BlockArray<BuildRecord>& o : order[axis]) o = BlockArray<BuildRecord>(m);
-    }
-    goes_left = BlockArray<uint8_t>(m);
-
+uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
+    const uint32_t count = static_cast<uint32_t>(prims.size());
+    if (count == 0) return 0;
+    prim_index = BlockArray<uint32_t>(count);
+    boxes = BlockArray<Bounds3>(count);
+    for (BlockArray<uint64_t>& e : entries) e = BlockArray<uint64_t>(count);
+    BlockArray<uint8_t> inside(count);
+    uint32_t left_out = 0;
     // A tree this small has no chunks and no subtrees large enough to share out.
-#pragma omp parallel if (m > kChunk)
+#pragma omp parallel if (count > kChunk)
     {
-#pragma omp for schedule(static)
-        for (uint32_t id = 0; id < m; ++id) {
-            const PrimitiveBase* p = prims[prim_index[id]];
-            boxes[id] = {p->bounds_min, p->bounds_max};
-            const Vec3 c = p->center();
-            for (int axis = 0; axis < 3; ++axis)
-                entries[axis][id] = static_cast<uint64_t>(sort_key(component(c, axis))) << 32 | id;
+#pragma omp for schedule(static) reduction(+ : left_out)
+        for (uint32_t i = 0; i < count; ++i) {
+            read_primitive(i, inside.data());
+            left_out += !inside[i];
         }
 #pragma omp single
         {
-            shared = omp_get_num_threads() > 1;
+            members = count;
+            if (left_out > 0) close_up(inside.data(), outside);
+            if (members > 0) {
+                allocate();
+                print_node_addresses(nodes);
+                shared = omp_get_num_threads() > 1;
 #pragma omp taskgroup
-            {
-                for (int axis = 0; axis < 3; ++axis) {
-#pragma omp task shared(boxes, entries, spare)
-                    sort_axis(axis, boxes.data(), entries[axis].data(), spare[axis].data());
+                {
+                    for (int axis = 0; axis < 3; ++axis) {
+#pragma omp task
+                        sort_axis(axis);
+                    }
                 }
+                build_subtree({0, 0, members, 1, 0, 0, range_box(order[0][0].data(), 0, members)});
             }
-            build_subtree({0, 0, m, 1, 0, 0, range_box(order[0][0].data(), 0, m)});
         }
     }
+    return members;
 }
 
 // One sweep of records [from, to) of a node's records [start, end) in one order: before
@@ -160,18 +239,18 @@ SweepBest SahBuilder::sweep(int axis, const BuildRecord* ord, uint32_t from, uin
                             uint32_t end, float inv, Bounds3 before, Bounds3 after) {
     float* right = right_area[axis].data();
     // right[i]: the area of the records after position i; none follows the last.
-    Bounds3 acc = after;
+    RecordBox acc = RecordBox::of(after);
     uint32_t i = to;
-    if (to == end) grow(acc, ord[--i].box);
+    if (to == end) acc.grow(RecordBox::of(ord[--i]));
     while (i-- > from) {
-        right[i] = surface_area(acc);
-        grow(acc, ord[i].box);
+        right[i] = acc.area();
+        acc.grow(RecordBox::of(ord[i]));
     }
     SweepBest best;
-    Bounds3 left = before;
+    RecordBox left = RecordBox::of(before);
     for (i = from; i < std::min(to, end - 1); ++i) {
-        grow(left, ord[i].box);
-        const float cost = (static_cast<float>(i - start + 1) * surface_area(left) +
+        left.grow(RecordBox::of(ord[i]));
+        const float cost = (static_cast<float>(i - start + 1) * left.area() +
                             static_cast<float>(end - 1 - i) * right[i]) * inv;
         if (beats(cost, i, best, start, end)) best = {cost, i, true};
     }
@@ -237,9 +316,11 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
     const BuildRecord* cut = records(split.axis, t.buffers);
     ChunkSlots<Bounds3> left_part(chunks, {}), right_part(chunks, {});
 
-    // One pass, not in parallel: ids are scattered, so tasks would write the same
-    // cache lines of goes_left.
-    for (uint32_t i = start; i < end; ++i) goes_left[cut[i].id] = i < mid;
+    // By chunks: the ids are scattered, so tasks write bytes of the same cache lines,
+    // which costs less than leaving the other threads idle at the top of the tree.
+    run_tasks(chunks, chunks > 1, [&](uint32_t c) {
+        for (uint32_t i = part.from(c); i < part.to(c); ++i) goes_left[cut[i].id] = i < mid;
+    });
 
     // The two other axes, and per chunk where its left and right records go.
     int moved[2], axes = 0;
@@ -278,18 +359,15 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
         const uint32_t c = q % chunks;
         const BuildRecord* from = records(axis, t.buffers);
         BuildRecord* to = order[axis][(t.buffers >> axis & 1) ^ 1].data();
-        uint32_t l = left_at[q], r = right_at[q];
-        Bounds3 lefts, rights;
-        for (uint32_t i = part.from(c); i < part.to(c); ++i) {
-            const BuildRecord& rec = from[i];
-            const bool left = goes_left[rec.id];
-            to[left ? l++ : r++] = rec;
-            if (axis == 0) grow(left ? lefts : rights, rec.box);
+        const uint32_t l = left_at[q], r = right_at[q];
+        if (axis != 0) {
+            partition_chunk<false>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), nullptr);
+            return;
         }
-        if (axis == 0) {
-            left_part[c] = lefts;
-            right_part[c] = rights;
-        }
+        RecordBox sides[2];
+        partition_chunk<true>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), sides);
+        left_part[c] = sides[0].bounds();
+        right_part[c] = sides[1].bounds();
     });
     for (uint32_t c = 0; c < chunks; ++c) {
         grow(left_box, left_part[c]);
@@ -338,18 +416,6 @@ void SahBuilder::build_subtree(Subtree task) {
     }
 }
 
-void print_node_addresses(const BVHNode* first) {
-    const uintptr_t base = reinterpret_cast<uintptr_t>(first);
-    if (base % 16 != 0) {
-        std::printf(
-            "**************************************\n"
-            "* not aligned on 16 byte boundaries! *\n"
-            "**************************************\n");
-    }
-    std::printf("%" PRIxPTR " %" PRIxPTR " %" PRIxPTR "\n", base, base + sizeof(BVHNode),
-                base + 2 * sizeof(BVHNode));
-}
-
 }  // namespace
 
 void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
@@ -358,26 +424,11 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
 
     prims = list;
     unbounded.clear();
-    std::vector<uint32_t> members;  // the primitives that go into the tree
-    for (uint32_t i = 0; i < prims.size(); ++i) {
-        if (prims[i]->unbounded()) {
-            unbounded.push_back(prims[i]);
-        } else {
-            members.push_back(i);
-        }
-    }
-
-    // n primitives give 2n - 1 nodes and n leaves.
-    const size_t n = members.size();
+    nodes = {};
+    leaves = {};
+    SahBuilder builder(prims, nodes, leaves);
+    const uint32_t n = builder.run(unbounded);
     node_total = n == 0 ? 0 : static_cast<int>(2 * n - 1);
-    // One spare node in front: node 0 then starts half way into a cache line, and every
-    // pair of children (nodes 2k + 1 and 2k + 2) fills one.
-    nodes = BlockArray<BVHNode>(static_cast<size_t>(node_total), 1);
-    leaves = BlockArray<LeafRecord>(n);
-    if (n > 0) print_node_addresses(nodes.data());
-
-    SahBuilder builder(prims, std::move(members), nodes.data(), leaves.data());
-    builder.run();
     next_node = n == 0 ? 0 : node_total - 1;
     max_depth = builder.max_depth();
 

@@ -408,8 +408,9 @@ void expect_same_tree(const StackBVH& bvh, const ReferenceTree& expected, const 
 }
 
 // Small trees, and one large enough for the passes that run in parallel chunks and for
-// subtrees built as parallel tasks: with one thread or all, the tree is the same, node
-// for node and bit for bit, and it is the tree of the plain build.
+// subtrees built as parallel tasks: with one thread, three or all, the tree is the same,
+// node for node and bit for bit, and it is the tree of the plain build over the bounded
+// objects. Planes among them stay beside the tree, in list order.
 TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
     const int all_threads = omp_get_max_threads();
     for (int count : {2, 3, 150, 30000}) {
@@ -418,19 +419,33 @@ TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
         add_grid_scene(objects, count, static_cast<uint32_t>(count));
         // Duplicates of some objects, so that equal costs are common too.
         for (int i = 0; i < count / 2; ++i) objects.add(triangle({0, 0, 0}, {1, 2, 0}, {2, 0, 1}));
-        const ReferenceTree expected(objects.list);
-        StackBVH alone, together;
-        omp_set_num_threads(1);
-        alone.build(objects.list);
-        omp_set_num_threads(all_threads);
-        together.build(objects.list);
-        expect_same_tree(alone, expected, objects.list);
-        expect_same_tree(together, expected, objects.list);
-        for (size_t i = 0; i < expected.nodes.size(); ++i) {
-            const BVHNode &a = alone.root()[i], &b = together.root()[i];
-            ASSERT_EQ(std::memcmp(&a.bounds_min, &b.bounds_min, sizeof(Vec3)), 0) << i;
-            ASSERT_EQ(std::memcmp(&a.bounds_max, &b.bounds_max, sizeof(Vec3)), 0) << i;
+        const std::vector<PrimitiveBase*> bounded = objects.list;
+        const ReferenceTree expected(bounded);
+        std::vector<PrimitiveBase*> list = bounded;
+        std::vector<const PrimitiveBase*> planes;
+        for (size_t at : {size_t{0}, list.size() / 2, list.size()}) {
+            planes.push_back(&objects.add(plane({0, -1, 0}, {0, 1, 0})));
+            list.insert(list.begin() + static_cast<std::ptrdiff_t>(at + planes.size() - 1), objects.list.back());
         }
+        StackBVH alone;
+        omp_set_num_threads(1);
+        alone.build(list);
+        expect_same_tree(alone, expected, bounded);
+        EXPECT_EQ(alone.unbounded_prims(), planes);
+        for (int threads : {3, all_threads}) {
+            SCOPED_TRACE(threads);
+            StackBVH together;
+            omp_set_num_threads(threads);
+            together.build(list);
+            expect_same_tree(together, expected, bounded);
+            EXPECT_EQ(together.unbounded_prims(), planes);
+            for (size_t i = 0; i < expected.nodes.size(); ++i) {
+                const BVHNode &a = alone.root()[i], &b = together.root()[i];
+                ASSERT_EQ(std::memcmp(&a.bounds_min, &b.bounds_min, sizeof(Vec3)), 0) << i;
+                ASSERT_EQ(std::memcmp(&a.bounds_max, &b.bounds_max, sizeof(Vec3)), 0) << i;
+            }
+        }
+        omp_set_num_threads(all_threads);
     }
 }
 
