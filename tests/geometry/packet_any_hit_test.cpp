@@ -35,8 +35,8 @@ void add_triangle(ObjectList& objects, Vec3 a, Vec3 b, Vec3 c) {
 
 // Shadow rays from one point to up to four points, as the lighting prepares them.
 struct Packet {
-    Ray rays[kShadowPacket];
-    float distance[kShadowPacket];
+    Ray rays[kRayPacket];
+    float distance[kRayPacket];
     int count = 0;
     void add(Vec3 from, Vec3 to) {
         rays[count] = make_ray(from, to - from);
@@ -109,7 +109,7 @@ TEST(GeometryPacketAnyHit, AgreesWithSingleRaysAndBruteForce) {
             const Vec3 light = random_point(rng, 12);
             const float spread = i % 3 == 0 ? 12.0f : 0.8f;
             Packet packet;
-            const int count = 1 + i % kShadowPacket;
+            const int count = 1 + i % kRayPacket;
             for (int k = 0; k < count; ++k) {
                 packet.add(from, i % 3 == 0 ? random_point(rng, spread) : light + random_point(rng, spread));
             }
@@ -147,7 +147,7 @@ TEST(GeometryPacketAnyHit, TestsTheLeavesEachRayWouldTest) {
     for (int i = 0; i < 300; ++i) {
         const Vec3 from = random_point(rng, 10), light = random_point(rng, 10);
         Packet packet;
-        for (int k = 0; k < kShadowPacket; ++k) packet.add(from, light + random_point(rng, i % 2 ? 0.5f : 6.0f));
+        for (int k = 0; k < kRayPacket; ++k) packet.add(from, light + random_point(rng, i % 2 ? 0.5f : 6.0f));
         const int before = tests();
         int one_by_one = 0;
         for (int k = 0; k < packet.count; ++k) one_by_one |= bvh.any_hit(packet.rays[k], packet.distance[k]) << k;
@@ -185,7 +185,7 @@ TEST(GeometryPacketAnyHit, DeepTreesAxisParallelRaysAndEmptyTrees) {
                             static_cast<float>(cell(rng))};
             Packet packet;
             const Vec3 steps[] = {{4, 0, 0}, {0, -4, 0}, {-0.0f, 0, 3}, {2, 2, 0}, {u(rng), u(rng), u(rng)}};
-            for (int k = 0; k < kShadowPacket; ++k) packet.add(from, from + steps[(i + k) % 5]);
+            for (int k = 0; k < kRayPacket; ++k) packet.add(from, from + steps[(i + k) % 5]);
             expect_packet_agrees(bvh, objects->list, packet, false);
         }
     }
