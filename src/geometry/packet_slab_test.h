@@ -32,23 +32,26 @@ struct PacketRay {
 // entry distance (box_test's final tmin): a lane that passed passes again later exactly
 // when its then limit is above it.
 template <int kOctant>
-inline int packet_box_test(const float* box, const PacketRay& r, __m128 t_limit, __m128& t_enter) {
-    __m128 t_near[3], t_far[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const bool negative = kOctant >> axis & 1;
+[[gnu::always_inline]] inline int packet_box_test(const float* box, const PacketRay& r, __m128 t_limit,
+                                                  __m128& t_enter) {
+    constexpr bool kNegX = kOctant & 1, kNegY = kOctant & 2, kNegZ = kOctant & 4;
+    const auto slab = [&](int axis, bool negative, __m128& t_near, __m128& t_far) {
         const __m128 low = _mm_set1_ps(box[axis]), high = _mm_set1_ps(box[axis + 3]);
-        t_near[axis] = _mm_mul_ps(_mm_sub_ps(negative ? high : low, r.origin[axis]), r.inv_dir[axis]);
-        t_far[axis] = _mm_mul_ps(_mm_sub_ps(negative ? low : high, r.origin[axis]), r.inv_dir[axis]);
-    }
+        t_near = _mm_mul_ps(_mm_sub_ps(negative ? high : low, r.origin[axis]), r.inv_dir[axis]);
+        t_far = _mm_mul_ps(_mm_sub_ps(negative ? low : high, r.origin[axis]), r.inv_dir[axis]);
+    };
+    __m128 tmin, tmax, tymin, tymax, tzmin, tzmax;
+    slab(0, kNegX, tmin, tmax);
+    slab(1, kNegY, tymin, tymax);
+    slab(2, kNegZ, tzmin, tzmax);
     // box_test's steps; max_ps(a, b) and min_ps(a, b) return b unless the comparison
     // holds, as its "if (a > b) b = a" does, NaN included.
-    __m128 tmin = t_near[0], tmax = t_far[0];
-    __m128 miss = _mm_or_ps(_mm_cmpgt_ps(tmin, t_far[1]), _mm_cmpgt_ps(t_near[1], tmax));
-    tmin = _mm_max_ps(t_near[1], tmin);
-    tmax = _mm_min_ps(t_far[1], tmax);
-    miss = _mm_or_ps(miss, _mm_or_ps(_mm_cmpgt_ps(tmin, t_far[2]), _mm_cmpgt_ps(t_near[2], tmax)));
-    tmin = _mm_max_ps(t_near[2], tmin);
-    tmax = _mm_min_ps(t_far[2], tmax);
+    __m128 miss = _mm_or_ps(_mm_cmpgt_ps(tmin, tymax), _mm_cmpgt_ps(tymin, tmax));
+    tmin = _mm_max_ps(tymin, tmin);
+    tmax = _mm_min_ps(tymax, tmax);
+    miss = _mm_or_ps(miss, _mm_or_ps(_mm_cmpgt_ps(tmin, tzmax), _mm_cmpgt_ps(tzmin, tmax)));
+    tmin = _mm_max_ps(tzmin, tmin);
+    tmax = _mm_min_ps(tzmax, tmax);
     const __m128 pass = _mm_and_ps(_mm_cmpgt_ps(t_limit, tmin), _mm_cmpge_ps(tmax, _mm_setzero_ps()));
     t_enter = tmin;
     return _mm_movemask_ps(_mm_andnot_ps(miss, pass));

@@ -45,8 +45,8 @@ int walk_packet(const BVHNode* tree, const LeafRecord* leaves, int max_depth, co
         const BVHNode& node = tree[index];
         if (node.is_leaf) {
             const LeafRecord& leaf = leaves[node.ptr];
-            for (int lane = 0; lane < kPacketLanes; ++lane) {
-                if (!(active >> lane & 1)) continue;
+            for (int open = active; open != 0; open &= open - 1) {
+                const int lane = __builtin_ctz(static_cast<unsigned>(open));
                 if (visit(leaf, lane)) {
                     done |= 1 << lane;
                     limits[lane] = kDoneLimit;
@@ -58,22 +58,30 @@ int walk_packet(const BVHNode* tree, const LeafRecord* leaves, int max_depth, co
             if (done == lanes) return done;
         } else {
             const float* boxes = reinterpret_cast<const float*>(tree + node.ptr);
-            __m128 enter[2];
-            const int entered[2] = {packet_box_test<kOctant>(boxes, r, limit, enter[0]) & active,
-                                    packet_box_test<kOctant>(boxes + 8, r, limit, enter[1]) & active};
+            __m128 enter_left, enter_right;
+            const int left = packet_box_test<kOctant>(boxes, r, limit, enter_left) & active;
+            const int right = packet_box_test<kOctant>(boxes + 8, r, limit, enter_right) & active;
+            // A ray running toward lower coordinates on the split axis meets the right
+            // (upper) child first.
             const uint32_t near = kOctant >> node.axis & 1, far = 1 - near;
-            if (entered[near] != 0) {
-                if (entered[far] != 0) {
+            const int entered_near = near ? right : left, entered_far = near ? left : right;
+            if (entered_near != 0) {
+                if (entered_far != 0) {
                     assert(pending < max_depth);
-                    stack[pending++] = {enter[far], node.ptr + far, entered[far]};
+                    stack[pending++] = {near ? enter_left : enter_right, node.ptr + far, entered_far};
+                    // Start fetching what the far child will read when it comes off.
+                    const BVHNode& later = tree[node.ptr + far];
+                    const void* next = later.is_leaf ? static_cast<const void*>(leaves + later.ptr)
+                                                     : static_cast<const void*>(tree + later.ptr);
+                    _mm_prefetch(static_cast<const char*>(next), _MM_HINT_T0);
                 }
                 index = node.ptr + near;
-                active = entered[near];
+                active = entered_near;
                 continue;
             }
-            if (entered[far] != 0) {
+            if (entered_far != 0) {
                 index = node.ptr + far;
-                active = entered[far];
+                active = entered_far;
                 continue;
             }
         }
