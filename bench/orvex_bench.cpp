@@ -16,6 +16,7 @@
 #include "bench_counters.h"
 #include "bench_scene.h"
 #include "ray_figures.h"
+#include "core/camera.h"
 #include "core/scene_load.h"
 #include "engines/normal_engine.h"
 #include "geometry/stack_bvh.h"
@@ -72,7 +73,7 @@ long trace_primary(int side) {
             const int size = std::min(kRayPacket, side - x);
             Ray rays[kRayPacket];
             HitRecord found[kRayPacket];
-            for (int i = 0; i < size; ++i) rays[i] = primary_ray(x + i, y);
+            primary_rays(*scene.camera, x, y, size, rays);
             hits += std::popcount(static_cast<unsigned>(bvh.closest_hit_packet(rays, found, size)));
         }
     }

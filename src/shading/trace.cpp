@@ -96,7 +96,7 @@ void trace_pixels(int x, int y, int count) {
         const int size = std::min(kRayPacket, x + count - first);
         Ray rays[kRayPacket];
         HitRecord hits[kRayPacket];
-        for (int i = 0; i < size; ++i) rays[i] = primary_ray_at(static_cast<float>(first + i), static_cast<float>(y));
+        primary_rays(*scene.camera, first, y, size, rays);
         const int found = scene.accelerator ? scene.accelerator->closest_hit_packet(rays, hits, size) : 0;
         for (int i = 0; i < size; ++i) {
             const float px = static_cast<float>(first + i), py = static_cast<float>(y);
