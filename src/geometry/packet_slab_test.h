@@ -4,6 +4,7 @@
 #include <emmintrin.h>
 
 #include "core/ray.h"
+#include "geometry/slab_test.h"
 
 inline constexpr int kPacketLanes = 4;
 
@@ -44,15 +45,5 @@ template <int kOctant>
     slab(0, kNegX, tmin, tmax);
     slab(1, kNegY, tymin, tymax);
     slab(2, kNegZ, tzmin, tzmax);
-    // box_test's steps; max_ps(a, b) and min_ps(a, b) return b unless the comparison
-    // holds, as its "if (a > b) b = a" does, NaN included.
-    __m128 miss = _mm_or_ps(_mm_cmpgt_ps(tmin, tymax), _mm_cmpgt_ps(tymin, tmax));
-    tmin = _mm_max_ps(tymin, tmin);
-    tmax = _mm_min_ps(tymax, tmax);
-    miss = _mm_or_ps(miss, _mm_or_ps(_mm_cmpgt_ps(tmin, tzmax), _mm_cmpgt_ps(tzmin, tmax)));
-    tmin = _mm_max_ps(tzmin, tmin);
-    tmax = _mm_min_ps(tzmax, tmax);
-    const __m128 pass = _mm_and_ps(_mm_cmpgt_ps(t_limit, tmin), _mm_cmpge_ps(tmax, _mm_setzero_ps()));
-    t_enter = tmin;
-    return _mm_movemask_ps(_mm_andnot_ps(miss, pass));
+    return slab_steps(tmin, tmax, tymin, tymax, tzmin, tzmax, t_limit, t_enter);
 }
