@@ -91,6 +91,7 @@ void trace_pixel(float x, float y) {
 }
 
 void trace_pixels(int x, int y, int count) {
+    static_assert(kRayPacket <= 4, "primary_rays makes at most four rays at once");
     assert(scene.camera && scene.background);
     for (int first = x; first < x + count; first += kRayPacket) {
         const int size = std::min(kRayPacket, x + count - first);
