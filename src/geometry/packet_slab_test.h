@@ -8,22 +8,24 @@
 
 inline constexpr int kPacketLanes = 4;
 
-// Origins and inverse directions of the packet's rays, one component per vector.
+// One vector field of a packet's rays, one component per SSE vector; lanes without a ray
+// repeat the first ray, and callers mask them off.
+inline void load_lanes(const Ray* rays, int count, Vec3 Ray::*field, __m128 (&out)[3]) {
+    alignas(16) float v[3][kPacketLanes];
+    for (int lane = 0; lane < kPacketLanes; ++lane) {
+        const Vec3 p = rays[lane < count ? lane : 0].*field;
+        v[0][lane] = p.x, v[1][lane] = p.y, v[2][lane] = p.z;
+    }
+    for (int axis = 0; axis < 3; ++axis) out[axis] = _mm_load_ps(v[axis]);
+}
+
+// Origins and inverse directions of the packet's rays, for the box tests.
 struct PacketRay {
     __m128 origin[3];
     __m128 inv_dir[3];
-    // Lanes without a ray repeat the first ray; callers mask them off.
     PacketRay(const Ray* rays, int count) {
-        alignas(16) float o[3][kPacketLanes], inv[3][kPacketLanes];
-        for (int lane = 0; lane < kPacketLanes; ++lane) {
-            const Ray& ray = rays[lane < count ? lane : 0];
-            o[0][lane] = ray.origin.x, o[1][lane] = ray.origin.y, o[2][lane] = ray.origin.z;
-            inv[0][lane] = ray.inv_dir.x, inv[1][lane] = ray.inv_dir.y, inv[2][lane] = ray.inv_dir.z;
-        }
-        for (int axis = 0; axis < 3; ++axis) {
-            origin[axis] = _mm_load_ps(o[axis]);
-            inv_dir[axis] = _mm_load_ps(inv[axis]);
-        }
+        load_lanes(rays, count, &Ray::origin, origin);
+        load_lanes(rays, count, &Ray::inv_dir, inv_dir);
     }
 };
 

@@ -117,20 +117,12 @@ int each_lane(const LeafRecord& leaf, int lanes, VisitOne visit_one) {
     return done;
 }
 
-// Origins and directions of a packet's rays, one component per vector, for the leaf tests.
+// Origins and directions of a packet's rays, for the leaf tests.
 struct PacketLines {
     __m128 origin[3], dir[3];
     PacketLines(const Ray* rays, int count) {
-        alignas(16) float o[3][kPacketLanes], d[3][kPacketLanes];
-        for (int lane = 0; lane < kPacketLanes; ++lane) {
-            const Ray& ray = rays[lane < count ? lane : 0];
-            o[0][lane] = ray.origin.x, o[1][lane] = ray.origin.y, o[2][lane] = ray.origin.z;
-            d[0][lane] = ray.dir.x, d[1][lane] = ray.dir.y, d[2][lane] = ray.dir.z;
-        }
-        for (int axis = 0; axis < 3; ++axis) {
-            origin[axis] = _mm_load_ps(o[axis]);
-            dir[axis] = _mm_load_ps(d[axis]);
-        }
+        load_lanes(rays, count, &Ray::origin, origin);
+        load_lanes(rays, count, &Ray::dir, dir);
     }
 };
 
