@@ -9,11 +9,14 @@
 #include <omp.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <bit>
 #include <iterator>
 
 #include "bench_counters.h"
 #include "bench_scene.h"
 #include "ray_figures.h"
+#include "core/camera.h"
 #include "core/scene_load.h"
 #include "engines/normal_engine.h"
 #include "geometry/stack_bvh.h"
@@ -59,16 +62,19 @@ void build_duplicates(State& state, const BenchMesh& mesh, int threads) {
     time_builds(state, std::vector<PrimitiveBase*>(scene.primitives.size(), scene.primitives[0]), threads);
 }
 
-// Rows handed out one at a time, as the normal engine does.
+// Rows handed out one at a time, and the rays of neighbouring pixels of a row traced
+// together, as the normal engine does (trace_pixels).
 long trace_primary(int side) {
     const StackBVH& bvh = *scene.accelerator;
     long hits = 0;
 #pragma omp parallel for schedule(dynamic, 1) reduction(+ : hits)
     for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; ++x) {
-            const Ray ray = primary_ray(x, y);
-            HitRecord hit;
-            hits += bvh.closest_hit(ray, hit);
+        for (int x = 0; x < side; x += kRayPacket) {
+            const int size = std::min(kRayPacket, side - x);
+            Ray rays[kRayPacket];
+            HitRecord found[kRayPacket];
+            primary_rays(*scene.camera, x, y, size, rays);
+            hits += std::popcount(static_cast<unsigned>(bvh.closest_hit_packet(rays, found, size)));
         }
     }
     return hits;

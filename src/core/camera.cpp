@@ -1,6 +1,7 @@
 #include "core/camera.h"
 
 #include "core/debug_log.h"
+#include "core/ray_quad.h"
 #include "core/scene.h"
 #include "core/scene_bounds.h"
 
@@ -25,6 +26,24 @@ void camera_update(Camera& c) {
     debug_log(2, "  up=\t%f,\t%f,\t%f\n", c.up.x, c.up.y, c.up.z);
     debug_log(2, "  horz=\t%f,\t%f,\t%f\n", c.horz.x, c.horz.y, c.horz.z);
     debug_log(2, "  vert=\t%f,\t%f,\t%f\n", c.vert.x, c.vert.y, c.vert.z);
+}
+
+void primary_rays(const Camera& c, int x, int y, int count, Ray* rays) {
+    const float fy = static_cast<float>(y);
+    if (count < 4) {
+        for (int i = 0; i < count; ++i) {
+            rays[i].origin = c.pos;
+            prepare_ray(rays[i], primary_direction(c, static_cast<float>(x + i), fy));
+        }
+        return;
+    }
+    // primary_direction's arithmetic in lanes: (corner - hstep * x) - vstep * y.
+    const __m128 xs = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
+    const auto component = [&](float corner, float hstep, float vstep) {
+        return _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(corner), _mm_mul_ps(_mm_set1_ps(hstep), xs)), _mm_set1_ps(vstep * fy));
+    };
+    prepare_ray_quad(rays, c.pos, component(c.corner.x, c.hstep.x, c.vstep.x), component(c.corner.y, c.hstep.y, c.vstep.y),
+                     component(c.corner.z, c.hstep.z, c.vstep.z));
 }
 
 void camera_follow(Camera& c) {

@@ -15,12 +15,8 @@ struct Ray {
     uint8_t nsign[3] = {};
 };
 
-// Sets dir (normalised), inv_dir, sign, nsign and slab; the caller sets origin. Inline:
-// every ray of a frame passes here, and its divisions overlap the caller's work.
-inline void prepare_ray(Ray& ray, Vec3 direction) {
-    ray.dir = direction;
-    normalize(ray.dir);
-    ray.inv_dir = {1.0f / ray.dir.x, 1.0f / ray.dir.y, 1.0f / ray.dir.z};
+// Sets sign, nsign and slab from inv_dir.
+inline void set_ray_slabs(Ray& ray) {
     const float inv[3] = {ray.inv_dir.x, ray.inv_dir.y, ray.inv_dir.z};
     for (int axis = 0; axis < 3; ++axis) {
         ray.sign[axis] = inv[axis] < 0 ? 1 : 0;
@@ -31,4 +27,13 @@ inline void prepare_ray(Ray& ray, Vec3 direction) {
         ray.slab[2 * axis] = static_cast<int8_t>(negative ? axis : axis + 3);
         ray.slab[2 * axis + 1] = static_cast<int8_t>(negative ? axis + 3 : axis);
     }
+}
+
+// Sets dir (normalised), inv_dir, sign, nsign and slab; the caller sets origin. Inline:
+// every ray of a frame passes here, and its divisions overlap the caller's work.
+inline void prepare_ray(Ray& ray, Vec3 direction) {
+    ray.dir = direction;
+    normalize(ray.dir);
+    ray.inv_dir = {1.0f / ray.dir.x, 1.0f / ray.dir.y, 1.0f / ray.dir.z};
+    set_ray_slabs(ray);
 }

@@ -39,7 +39,7 @@ void NormalEngine::render(Scene& s) {
         if (stopping.load(std::memory_order_relaxed)) continue;
         // Each row draws from its own stream, so a render repeats whatever thread traces it.
         seed_rand15_stream(frame, static_cast<uint32_t>(y));
-        for (int x = 0; x < width; ++x) trace_pixel(static_cast<float>(x), static_cast<float>(y));
+        trace_pixels(0, y, width);
         int done = rows_done.fetch_add(1, std::memory_order_relaxed) + 1;
         if (omp_get_thread_num() != 0) continue;
         report_progress("rendering", done, height);

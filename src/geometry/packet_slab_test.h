@@ -4,25 +4,28 @@
 #include <emmintrin.h>
 
 #include "core/ray.h"
+#include "geometry/slab_test.h"
 
 inline constexpr int kPacketLanes = 4;
 
-// Origins and inverse directions of the packet's rays, one component per vector.
+// One vector field of a packet's rays, one component per SSE vector; lanes without a ray
+// repeat the first ray, and callers mask them off.
+inline void load_lanes(const Ray* rays, int count, Vec3 Ray::*field, __m128 (&out)[3]) {
+    alignas(16) float v[3][kPacketLanes];
+    for (int lane = 0; lane < kPacketLanes; ++lane) {
+        const Vec3 p = rays[lane < count ? lane : 0].*field;
+        v[0][lane] = p.x, v[1][lane] = p.y, v[2][lane] = p.z;
+    }
+    for (int axis = 0; axis < 3; ++axis) out[axis] = _mm_load_ps(v[axis]);
+}
+
+// Origins and inverse directions of the packet's rays, for the box tests.
 struct PacketRay {
     __m128 origin[3];
     __m128 inv_dir[3];
-    // Lanes without a ray repeat the first ray; callers mask them off.
     PacketRay(const Ray* rays, int count) {
-        alignas(16) float o[3][kPacketLanes], inv[3][kPacketLanes];
-        for (int lane = 0; lane < kPacketLanes; ++lane) {
-            const Ray& ray = rays[lane < count ? lane : 0];
-            o[0][lane] = ray.origin.x, o[1][lane] = ray.origin.y, o[2][lane] = ray.origin.z;
-            inv[0][lane] = ray.inv_dir.x, inv[1][lane] = ray.inv_dir.y, inv[2][lane] = ray.inv_dir.z;
-        }
-        for (int axis = 0; axis < 3; ++axis) {
-            origin[axis] = _mm_load_ps(o[axis]);
-            inv_dir[axis] = _mm_load_ps(inv[axis]);
-        }
+        load_lanes(rays, count, &Ray::origin, origin);
+        load_lanes(rays, count, &Ray::inv_dir, inv_dir);
     }
 };
 
@@ -32,24 +35,17 @@ struct PacketRay {
 // entry distance (box_test's final tmin): a lane that passed passes again later exactly
 // when its then limit is above it.
 template <int kOctant>
-inline int packet_box_test(const float* box, const PacketRay& r, __m128 t_limit, __m128& t_enter) {
-    __m128 t_near[3], t_far[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const bool negative = kOctant >> axis & 1;
+[[gnu::always_inline]] inline int packet_box_test(const float* box, const PacketRay& r, __m128 t_limit,
+                                                  __m128& t_enter) {
+    constexpr bool kNegX = kOctant & 1, kNegY = kOctant & 2, kNegZ = kOctant & 4;
+    const auto slab = [&](int axis, bool negative, __m128& t_near, __m128& t_far) {
         const __m128 low = _mm_set1_ps(box[axis]), high = _mm_set1_ps(box[axis + 3]);
-        t_near[axis] = _mm_mul_ps(_mm_sub_ps(negative ? high : low, r.origin[axis]), r.inv_dir[axis]);
-        t_far[axis] = _mm_mul_ps(_mm_sub_ps(negative ? low : high, r.origin[axis]), r.inv_dir[axis]);
-    }
-    // box_test's steps; max_ps(a, b) and min_ps(a, b) return b unless the comparison
-    // holds, as its "if (a > b) b = a" does, NaN included.
-    __m128 tmin = t_near[0], tmax = t_far[0];
-    __m128 miss = _mm_or_ps(_mm_cmpgt_ps(tmin, t_far[1]), _mm_cmpgt_ps(t_near[1], tmax));
-    tmin = _mm_max_ps(t_near[1], tmin);
-    tmax = _mm_min_ps(t_far[1], tmax);
-    miss = _mm_or_ps(miss, _mm_or_ps(_mm_cmpgt_ps(tmin, t_far[2]), _mm_cmpgt_ps(t_near[2], tmax)));
-    tmin = _mm_max_ps(t_near[2], tmin);
-    tmax = _mm_min_ps(t_far[2], tmax);
-    const __m128 pass = _mm_and_ps(_mm_cmpgt_ps(t_limit, tmin), _mm_cmpge_ps(tmax, _mm_setzero_ps()));
-    t_enter = tmin;
-    return _mm_movemask_ps(_mm_andnot_ps(miss, pass));
+        t_near = _mm_mul_ps(_mm_sub_ps(negative ? high : low, r.origin[axis]), r.inv_dir[axis]);
+        t_far = _mm_mul_ps(_mm_sub_ps(negative ? low : high, r.origin[axis]), r.inv_dir[axis]);
+    };
+    __m128 tmin, tmax, tymin, tymax, tzmin, tzmax;
+    slab(0, kNegX, tmin, tmax);
+    slab(1, kNegY, tymin, tymax);
+    slab(2, kNegZ, tzmin, tzmax);
+    return slab_steps(tmin, tmax, tymin, tymax, tzmin, tzmax, t_limit, t_enter);
 }

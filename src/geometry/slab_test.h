@@ -27,6 +27,23 @@ inline bool box_test(const float* box, const Ray& ray, float t_limit) {
     return t_limit > tmin && tmax >= 0;
 }
 
+// box_test's steps lane by lane, from each lane's near and far distances on x, y and z:
+// the mask of the lanes that pass t_limit, and their entry distances (box_test's final
+// tmin) in t_enter. max_ps(a, b) and min_ps(a, b) return b unless the comparison holds,
+// as box_test's "if (a > b) b = a" does, NaN included.
+[[gnu::always_inline]] inline int slab_steps(__m128 tmin, __m128 tmax, __m128 tymin, __m128 tymax, __m128 tzmin,
+                                             __m128 tzmax, __m128 t_limit, __m128& t_enter) {
+    __m128 miss = _mm_or_ps(_mm_cmpgt_ps(tmin, tymax), _mm_cmpgt_ps(tymin, tmax));
+    tmin = _mm_max_ps(tymin, tmin);
+    tmax = _mm_min_ps(tymax, tmax);
+    miss = _mm_or_ps(miss, _mm_or_ps(_mm_cmpgt_ps(tmin, tzmax), _mm_cmpgt_ps(tzmin, tmax)));
+    tmin = _mm_max_ps(tzmin, tmin);
+    tmax = _mm_min_ps(tzmax, tmax);
+    const __m128 pass = _mm_and_ps(_mm_cmpgt_ps(t_limit, tmin), _mm_cmpge_ps(tmax, _mm_setzero_ps()));
+    t_enter = tmin;
+    return _mm_movemask_ps(_mm_andnot_ps(miss, pass));
+}
+
 // The ray laid out for two boxes side by side: lanes (a, b, a, b) of the x/y vectors are
 // box a's x, box b's x, box a's y, box b's y; the z vectors repeat z.
 struct PairRay {
@@ -76,17 +93,6 @@ inline int pair_test(const float* boxes, const PairRay& r, float t_limit, __m128
     const __m128 tzmin = kNegZ ? tz_high : tz;
     const __m128 tzmax = kNegZ ? tz : tz_high;
 
-    // box_test's steps lane by lane; max_ps(a, b) and min_ps(a, b) return b unless the
-    // comparison holds, as its "if (a > b) b = a" does, NaN included.
-    __m128 tmin = near_xy, tmax = far_xy;
     const __m128 tymin = _mm_movehl_ps(near_xy, near_xy), tymax = _mm_movehl_ps(far_xy, far_xy);
-    __m128 miss = _mm_or_ps(_mm_cmpgt_ps(tmin, tymax), _mm_cmpgt_ps(tymin, tmax));
-    tmin = _mm_max_ps(tymin, tmin);
-    tmax = _mm_min_ps(tymax, tmax);
-    miss = _mm_or_ps(miss, _mm_or_ps(_mm_cmpgt_ps(tmin, tzmax), _mm_cmpgt_ps(tzmin, tmax)));
-    tmin = _mm_max_ps(tzmin, tmin);
-    tmax = _mm_min_ps(tzmax, tmax);
-    const __m128 pass = _mm_and_ps(_mm_cmpgt_ps(_mm_set1_ps(t_limit), tmin), _mm_cmpge_ps(tmax, _mm_setzero_ps()));
-    t_enter = tmin;
-    return _mm_movemask_ps(_mm_andnot_ps(miss, pass)) & 3;
+    return slab_steps(near_xy, far_xy, tymin, tymax, tzmin, tzmax, _mm_set1_ps(t_limit), t_enter) & 3;
 }

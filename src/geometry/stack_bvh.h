@@ -23,8 +23,8 @@ struct alignas(16) BVHNode {
 };
 static_assert(sizeof(BVHNode) == 32);
 
-// The most rays any_hit_packet takes at once.
-inline constexpr int kShadowPacket = 4;
+// The most rays closest_hit_packet and any_hit_packet take at once.
+inline constexpr int kRayPacket = 4;
 
 // The operations an accelerator offers its users.
 class Accelerator {
@@ -37,7 +37,15 @@ public:
     // Whether closest_hit from 1e37 finds a hit nearer than max_distance (strictly),
     // answered without always searching on to the nearest.
     virtual bool any_hit(const Ray& ray, float max_distance) const = 0;
-    // any_hit of count rays (at most kShadowPacket) at once: bit i of the answer is
+    // closest_hit of count rays (at most kRayPacket) at once, each into its own hit
+    // record: bit i of the answer is closest_hit (rays[i], hits[i]), and hits[i] is what
+    // that call leaves. Rays through neighbouring pixels share most of their walk.
+    virtual int closest_hit_packet(const Ray* rays, HitRecord* hits, int count) const {
+        int found = 0;
+        for (int i = 0; i < count; ++i) found |= closest_hit(rays[i], hits[i]) ? 1 << i : 0;
+        return found;
+    }
+    // any_hit of count rays (at most kRayPacket) at once: bit i of the answer is
     // any_hit (rays[i], max_distance[i]). Rays from one point towards nearby points share
     // most of their walk.
     virtual int any_hit_packet(const Ray* rays, const float* max_distance, int count) const {
@@ -55,6 +63,7 @@ public:
     bool closest_hit(const Ray& ray, HitRecord& hit) const override;
     bool hit_again(const Ray& ray, HitRecord& hit) const override;
     bool any_hit(const Ray& ray, float max_distance) const override;
+    int closest_hit_packet(const Ray* rays, HitRecord* hits, int count) const override;
     int any_hit_packet(const Ray* rays, const float* max_distance, int count) const override;
 
     // As a PrimitiveBase: the box of the scene bounds.

@@ -39,12 +39,12 @@ void spot_test(const PrimitiveBase& light, const LightPath& path, float& v) {
 
 float random_unit() { return static_cast<float>(rand15()) * kInvRandMax; }
 
-// How many of the points p[0..count-1] (count at most kShadowPacket) nothing hides from
+// How many of the points p[0..count-1] (count at most kRayPacket) nothing hides from
 // the point from: is_occluded's rays, tested together.
 int count_reaching(Vec3 from, const Vec3* p, int count) {
     if (!scene.accelerator) return count;
-    Ray rays[kShadowPacket];
-    float distance[kShadowPacket];
+    Ray rays[kRayPacket];
+    float distance[kRayPacket];
     for (int i = 0; i < count; ++i) {
         const LightPath path = light_path(from, p[i]);
         rays[i].origin = from;
@@ -65,8 +65,8 @@ void sample_light(const ShadeRecord& rec, int check_every, float& v, int& n, Sam
     float previous = 1.0f;
     int next_check = check_every;
     for (int k = 1; k <= max_shadow_samples;) {
-        const int size = std::min({kShadowPacket, next_check - k + 1, max_shadow_samples - k + 1});
-        Vec3 points[kShadowPacket];
+        const int size = std::min({kRayPacket, next_check - k + 1, max_shadow_samples - k + 1});
+        Vec3 points[kRayPacket];
         for (int i = 0; i < size; ++i) points[i] = sample();
         count += count_reaching(rec.hit_point, points, size);
         k += size;

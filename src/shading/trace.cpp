@@ -1,5 +1,6 @@
 #include "shading/trace.h"
 
+#include <algorithm>
 #include <cassert>
 
 #include "core/camera.h"
@@ -33,16 +34,16 @@ uint8_t to_byte(float& channel) {
     return static_cast<uint8_t>(channel);
 }
 
-}  // namespace
-
-void trace_sample(float x, float y, ShadeRecord& rec, Color& colour) {
-    assert(scene.camera && scene.background);
+Ray primary_ray_at(float x, float y) {
     Ray ray;
     ray.origin = scene.camera->pos;
     prepare_ray(ray, primary_direction(*scene.camera, x, y));
+    return ray;
+}
 
-    HitRecord hit;
-    const bool found = nearest_hit(ray, hit);
+// Shades the primary ray of pixel position (x, y) from what its search found.
+void shade_primary(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
+                   Color& colour) {
     const PrimitiveBase* prim = found ? hit.prim : scene.background;
     // Every field given, so that no whole-record clear (a slow string store) comes first.
     rec = ShadeRecord{.prim = prim,
@@ -59,11 +60,8 @@ void trace_sample(float x, float y, ShadeRecord& rec, Color& colour) {
     shade(rec.prim, rec, colour);
 }
 
-void trace_pixel(float x, float y) {
-    ShadeRecord rec;
-    Color colour;
-    trace_sample(x, y, rec, colour);
-
+// Writes the shaded pixel position (x, y) into the frame and its record into pixel_records.
+void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
     // Truncation toward zero maps (-1, width) onto the columns 0 .. width-1; the range
     // test comes first so that NaN and huge positions never reach the conversion.
     if (!(x > -1 && x < static_cast<float>(scene.width) && y > -1 && y < static_cast<float>(scene.height)))
@@ -73,6 +71,42 @@ void trace_pixel(float x, float y) {
     const size_t slot = pixel_index(px, py);
     // The frame size may have been changed without new buffers yet: never write past them.
     if (slot < scene.pixel_records.size()) scene.pixel_records[slot] = rec;
+}
+
+}  // namespace
+
+void trace_sample(float x, float y, ShadeRecord& rec, Color& colour) {
+    assert(scene.camera && scene.background);
+    const Ray ray = primary_ray_at(x, y);
+    HitRecord hit;
+    const bool found = nearest_hit(ray, hit);
+    shade_primary(x, y, ray, hit, found, rec, colour);
+}
+
+void trace_pixel(float x, float y) {
+    ShadeRecord rec;
+    Color colour;
+    trace_sample(x, y, rec, colour);
+    store_pixel(x, y, rec, colour);
+}
+
+void trace_pixels(int x, int y, int count) {
+    static_assert(kRayPacket <= 4, "primary_rays makes at most four rays at once");
+    assert(scene.camera && scene.background);
+    for (int first = x; first < x + count; first += kRayPacket) {
+        const int size = std::min(kRayPacket, x + count - first);
+        Ray rays[kRayPacket];
+        HitRecord hits[kRayPacket];
+        primary_rays(*scene.camera, first, y, size, rays);
+        const int found = scene.accelerator ? scene.accelerator->closest_hit_packet(rays, hits, size) : 0;
+        for (int i = 0; i < size; ++i) {
+            const float px = static_cast<float>(first + i), py = static_cast<float>(y);
+            ShadeRecord rec;
+            Color colour;
+            shade_primary(px, py, rays[i], hits[i], found >> i & 1, rec, colour);
+            store_pixel(px, py, rec, colour);
+        }
+    }
 }
 
 void put_pixel(int x, int y, Color& colour) {

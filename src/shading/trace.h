@@ -8,6 +8,11 @@
 // positions are allowed and truncated toward zero for the pixel they write.
 void trace_pixel(float x, float y);
 
+// trace_pixel of (x, y), (x + 1, y), ... (x + count - 1, y) in that order, with the
+// primary rays of neighbouring pixels traced together: every pixel and record comes out
+// as trace_pixel would make it.
+void trace_pixels(int x, int y, int count);
+
 // Traces and shades pixel position (x, y) as trace_pixel does, but leaves the record (as
 // the shader left it) and the unclamped colour to the caller: nothing of the frame is written.
 void trace_sample(float x, float y, ShadeRecord& rec, Color& colour);

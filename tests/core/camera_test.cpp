@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "core/camera.h"
 #include "core/debug_log.h"
+#include "core/ray.h"
 #include "core/scene.h"
 #include "core/scene_bounds.h"
 #include "core/scene_load.h"
@@ -40,6 +42,48 @@ TEST_F(CameraTest, SquareFrameLookingAlongX) {
     EXPECT_FLOAT_EQ(cam().step_x, 2.0f / 512);
     EXPECT_FLOAT_EQ(cam().step_y, 2.0f / 512);
     expect_vec(normalized(primary_direction(cam(), 256, 256)), {1, 0, 0});
+}
+
+// The primary rays of a row, four at a time, are prepare_ray's rays bit for bit: cameras
+// looking along an axis (zero and -0 components, infinite inverses), oblique and wide
+// frames, pixels left of and beyond the frame, and short spans.
+TEST_F(CameraTest, PrimaryRaysOfASpanAreTheSingleRays) {
+    struct View {
+        Vec3 pos, lookat, up;
+        int width, height;
+    } views[] = {{{0, 0, 0}, {10, 0, 0}, {0, 0, 7}, 512, 512},
+                 {{1, 2, 3}, {1, 2, -3}, {0, 1, 0}, 17, 5},
+                 {{-4, 5, 0.5f}, {3, -1, 2}, {0.3f, 1, -0.2f}, 640, 480},
+                 {{0, 0, 0}, {0, -1, 0}, {1, 0, 0}, 4, 4096}};
+    for (const View& v : views) {
+        scene.width = v.width;
+        scene.height = v.height;
+        cam().pos = v.pos;
+        cam().lookat = v.lookat;
+        cam().up = v.up;
+        camera_update(cam());
+        for (int y : {0, v.height / 2, v.height - 1, -3}) {
+            for (int x : {0, v.width / 2 - 2, v.width - 3, -7}) {
+                for (int count = 1; count <= 4; ++count) {
+                    Ray rays[4];
+                    primary_rays(cam(), x, y, count, rays);
+                    for (int i = 0; i < count; ++i) {
+                        SCOPED_TRACE(testing::Message() << v.width << "x" << v.height << " at " << x + i << "," << y);
+                        Ray single;
+                        single.origin = cam().pos;
+                        prepare_ray(single, primary_direction(cam(), static_cast<float>(x + i), static_cast<float>(y)));
+                        // Bit patterns, so that -0 and 0 or two NaNs are told apart too.
+                        EXPECT_EQ(std::memcmp(&rays[i].origin, &single.origin, sizeof(Vec3)), 0);
+                        EXPECT_EQ(std::memcmp(&rays[i].dir, &single.dir, sizeof(Vec3)), 0);
+                        EXPECT_EQ(std::memcmp(&rays[i].inv_dir, &single.inv_dir, sizeof(Vec3)), 0);
+                        EXPECT_EQ(std::memcmp(rays[i].slab, single.slab, sizeof(single.slab)), 0);
+                        EXPECT_EQ(std::memcmp(rays[i].sign, single.sign, sizeof(single.sign)), 0);
+                        EXPECT_EQ(std::memcmp(rays[i].nsign, single.nsign, sizeof(single.nsign)), 0);
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST_F(CameraTest, WideFrameAspect) {

@@ -3,15 +3,20 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "core/camera.h"
 #include "core/debug_log.h"
+#include "core/random.h"
+#include "geometry/light.h"
 #include "geometry/sphere.h"
+#include "geometry/triangle.h"
 #include "geometry/stack_bvh.h"
 #include "shading/background_shaders.h"
 #include "shading/filter_shaders.h"
 #include "shading/material_shaders.h"
 #include "shading/procedural_shaders.h"
+#include "shading/shader_registry.h"
 #include "shading/trace.h"
 #include "shading_fixture.h"
 
@@ -89,6 +94,80 @@ TEST_F(ShadingTrace, FractionalPositionsTruncateTowardZero) {
             }
         }
     }
+}
+
+void expect_same_record(const ShadeRecord& a, const ShadeRecord& b, size_t slot) {
+    EXPECT_EQ(a.prim, b.prim) << "slot " << slot;
+    EXPECT_EQ(a.tag, b.tag) << "slot " << slot;
+    EXPECT_EQ(a.screen, b.screen) << "slot " << slot;
+    EXPECT_EQ(a.origin, b.origin) << "slot " << slot;
+    EXPECT_EQ(a.hit_point, b.hit_point) << "slot " << slot;
+    EXPECT_EQ(a.dir, b.dir) << "slot " << slot;
+    EXPECT_EQ(a.normal, b.normal) << "slot " << slot;
+    EXPECT_EQ(a.depth, b.depth) << "slot " << slot;
+}
+
+// trace_pixels gives every pixel and record of a span what trace_pixel gives it, drawing
+// the same random numbers in the same order (soft shadows of a sphere light): spans of
+// whole and partial packets, spans reaching outside the frame and rows outside it.
+TEST_F(ShadingTrace, PixelSpansAreTracedAsPixelByPixel) {
+    reset_scene();
+    scene.width = 13;
+    scene.height = 5;
+    for (int i = 0; i < 3; ++i) {
+        auto* ball = new Sphere();
+        ball->pos = {i * 1.5f - 1.5f, 0, 2};
+        ball->radius = 1.2f;
+        ball->diffuse = ball->ambient = ball->specular = {200, 120, 60};
+        ball->reflect = 0.5f;
+        ball->shader = shader_lookup("general");
+        ball->update();
+        add_primitive(ball);
+    }
+    for (int i = 0; i < 8; ++i) {
+        auto* t = new Triangle();
+        const float x = i * 0.6f - 2.4f;
+        t->set_vertices({x, -3, 1}, {x + 0.6f, -3, 1}, {x + 0.3f, 2, 3});
+        t->diffuse = t->ambient = {90, 200, 90};
+        t->shader = shader_lookup("general");
+        add_primitive(t);
+    }
+    PrimitiveBase* light = make_light(kSphereLight);
+    light->pos = {0, 6, -4};
+    light->radius = 1;
+    light->diffuse = light->specular = {255, 255, 255};
+    add_light(scene, light);
+    scene.camera->pos = {0, 0, -3};
+    scene.camera->lookat = {0, 0, 2};
+    scene.camera->up = {0, 1, 0};
+    finish_scene();
+
+    struct Span {
+        int x, y, count;
+    } spans[] = {{0, 2, 13}, {-2, 3, 6}, {9, 2, 7}, {3, 3, 1}, {0, 0, 13}, {5, 4, 0}, {0, -1, 13}, {0, 5, 13}};
+    int shown = 0;  // slots that show a primitive, not the sky
+    for (const Span& span : spans) {
+        SCOPED_TRACE(testing::Message() << span.x << "," << span.y << " x " << span.count);
+        for (ShadeRecord& r : scene.pixel_records) r.tag = UNTRACED;
+        std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
+        seed_rand15_stream(3, 1);
+        for (int i = 0; i < span.count; ++i) trace_pixel(span.x + i, span.y);
+        const std::vector<uint8_t> one_by_one = scene.frame_image;
+        const std::vector<ShadeRecord> records = scene.pixel_records;
+        const int after_one_by_one = rand15();
+
+        for (ShadeRecord& r : scene.pixel_records) r.tag = UNTRACED;
+        std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
+        seed_rand15_stream(3, 1);
+        trace_pixels(span.x, span.y, span.count);
+        EXPECT_EQ(rand15(), after_one_by_one);
+        EXPECT_EQ(scene.frame_image, one_by_one);
+        for (size_t slot = 0; slot < records.size(); ++slot) {
+            expect_same_record(scene.pixel_records[slot], records[slot], slot);
+            shown += records[slot].tag != UNTRACED && records[slot].prim != scene.background;
+        }
+    }
+    EXPECT_GT(shown, 8);
 }
 
 TEST_F(ShadingTrace, OcclusionNeedsAHitStrictlyNearerThanTheDistance) {

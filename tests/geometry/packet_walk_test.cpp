@@ -35,8 +35,8 @@ void add_triangle(ObjectList& objects, Vec3 a, Vec3 b, Vec3 c) {
 
 // Shadow rays from one point to up to four points, as the lighting prepares them.
 struct Packet {
-    Ray rays[kShadowPacket];
-    float distance[kShadowPacket];
+    Ray rays[kRayPacket];
+    float distance[kRayPacket];
     int count = 0;
     void add(Vec3 from, Vec3 to) {
         rays[count] = make_ray(from, to - from);
@@ -45,13 +45,41 @@ struct Packet {
     }
 };
 
-// The packet answers ray by ray as any_hit, and (unless the rays run along box planes,
-// where the slab test turns some rays away that a loop over all objects would let hit)
-// as that loop.
+// The nearest hits of a packet, each search started from its own limit.
+struct PacketHits {
+    HitRecord hits[kRayPacket];
+    int found = 0;
+    PacketHits(const StackBVH& bvh, const Packet& packet, const float* limits = nullptr) {
+        for (int i = 0; i < packet.count && limits; ++i) hits[i].t = limits[i];
+        found = bvh.closest_hit_packet(packet.rays, hits, packet.count);
+    }
+};
+
+// closest_hit_packet leaves each ray's record exactly as closest_hit does: the same
+// primitive, bit for bit the same distance and point, even among equal distances.
+void expect_nearest_agrees(const StackBVH& bvh, const Packet& packet, const float* limits = nullptr) {
+    const PacketHits got(bvh, packet, limits);
+    EXPECT_EQ(got.found >> packet.count, 0);
+    for (int i = 0; i < packet.count; ++i) {
+        HitRecord single;
+        if (limits) single.t = limits[i];
+        EXPECT_EQ(got.found >> i & 1, bvh.closest_hit(packet.rays[i], single)) << "ray " << i;
+        EXPECT_EQ(got.hits[i].prim, single.prim) << "ray " << i;
+        EXPECT_EQ(got.hits[i].t, single.t) << "ray " << i;
+        EXPECT_EQ(got.hits[i].point, single.point) << "ray " << i;
+    }
+}
+
+// The packet answers ray by ray as any_hit and closest_hit, and (unless the rays run
+// along box planes, where the slab test turns some rays away that a loop over all objects
+// would let hit) as that loop.
 void expect_packet_agrees(const StackBVH& bvh, const std::vector<PrimitiveBase*>& list, const Packet& packet,
                           bool against_brute_force = true) {
     const int got = bvh.any_hit_packet(packet.rays, packet.distance, packet.count);
     EXPECT_EQ(got >> packet.count, 0);
+    expect_nearest_agrees(bvh, packet);
+    expect_nearest_agrees(bvh, packet, packet.distance);
+    const PacketHits nearest_found(bvh, packet);
     for (int i = 0; i < packet.count; ++i) {
         HitRecord nearest;
         for (const PrimitiveBase* p : list) {
@@ -61,6 +89,7 @@ void expect_packet_agrees(const StackBVH& bvh, const std::vector<PrimitiveBase*>
         EXPECT_EQ(occluded, bvh.any_hit(packet.rays[i], packet.distance[i])) << "ray " << i;
         if (against_brute_force) {
             EXPECT_EQ(occluded, nearest.prim != nullptr && packet.distance[i] > nearest.t) << "ray " << i;
+            EXPECT_EQ(nearest_found.hits[i].t, nearest.t) << "ray " << i;
         }
     }
 }
@@ -109,7 +138,7 @@ TEST(GeometryPacketAnyHit, AgreesWithSingleRaysAndBruteForce) {
             const Vec3 light = random_point(rng, 12);
             const float spread = i % 3 == 0 ? 12.0f : 0.8f;
             Packet packet;
-            const int count = 1 + i % kShadowPacket;
+            const int count = 1 + i % kRayPacket;
             for (int k = 0; k < count; ++k) {
                 packet.add(from, i % 3 == 0 ? random_point(rng, spread) : light + random_point(rng, spread));
             }
@@ -123,8 +152,8 @@ TEST(GeometryPacketAnyHit, AgreesWithSingleRaysAndBruteForce) {
     EXPECT_LT(occluded, total * 9 / 10);
 }
 
-// Every lane meets the primitives its own walk meets, no more and no fewer: the packet
-// calls each leaf's test as often as the rays one at a time do.
+// Every lane meets the primitives its own walk meets, no more and no fewer: both packet
+// walks call each leaf's test as often as the rays one at a time do.
 TEST(GeometryPacketAnyHit, TestsTheLeavesEachRayWouldTest) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> u(0, 1);
@@ -147,13 +176,22 @@ TEST(GeometryPacketAnyHit, TestsTheLeavesEachRayWouldTest) {
     for (int i = 0; i < 300; ++i) {
         const Vec3 from = random_point(rng, 10), light = random_point(rng, 10);
         Packet packet;
-        for (int k = 0; k < kShadowPacket; ++k) packet.add(from, light + random_point(rng, i % 2 ? 0.5f : 6.0f));
+        for (int k = 0; k < kRayPacket; ++k) packet.add(from, light + random_point(rng, i % 2 ? 0.5f : 6.0f));
         const int before = tests();
         int one_by_one = 0;
         for (int k = 0; k < packet.count; ++k) one_by_one |= bvh.any_hit(packet.rays[k], packet.distance[k]) << k;
         const int single_tests = tests() - before;
         EXPECT_EQ(bvh.any_hit_packet(packet.rays, packet.distance, packet.count), one_by_one);
         EXPECT_EQ(tests() - before - single_tests, single_tests) << "packet " << i;
+
+        const int before_nearest = tests();
+        for (int k = 0; k < packet.count; ++k) {
+            HitRecord hit;
+            bvh.closest_hit(packet.rays[k], hit);
+        }
+        const int single_nearest = tests() - before_nearest;
+        const PacketHits nearest(bvh, packet);
+        EXPECT_EQ(tests() - before_nearest - single_nearest, single_nearest) << "packet " << i;
     }
 }
 
@@ -185,11 +223,68 @@ TEST(GeometryPacketAnyHit, DeepTreesAxisParallelRaysAndEmptyTrees) {
                             static_cast<float>(cell(rng))};
             Packet packet;
             const Vec3 steps[] = {{4, 0, 0}, {0, -4, 0}, {-0.0f, 0, 3}, {2, 2, 0}, {u(rng), u(rng), u(rng)}};
-            for (int k = 0; k < kShadowPacket; ++k) packet.add(from, from + steps[(i + k) % 5]);
+            for (int k = 0; k < kRayPacket; ++k) packet.add(from, from + steps[(i + k) % 5]);
             expect_packet_agrees(bvh, objects->list, packet, false);
         }
     }
     EXPECT_EQ(StackBVH().any_hit_packet(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(StackBVH().closest_hit_packet(nullptr, nullptr, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Primary rays of neighbouring pixels at a mesh whose triangles share edges and vertices,
+// with duplicate and degenerate triangles among them: rays through the shared vertices
+// and edges meet several triangles at exactly the same distance, and each ray of a packet
+// must keep the one its own walk keeps. The camera sits inside the mesh's box too, so
+// that rows run across octants.
+TEST(GeometryPacketClosestHit, TiesOnSharedEdgesVerticesAndDuplicates) {
+    ObjectList mesh;
+    constexpr int kCells = 6;
+    const auto vertex = [](int i, int j) {
+        return Vec3{static_cast<float>(i), static_cast<float>(j), 0.25f * static_cast<float>((i * 7 + j * 3) % 4)};
+    };
+    for (int i = 0; i < kCells; ++i) {
+        for (int j = 0; j < kCells; ++j) {
+            add_triangle(mesh, vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1));
+            add_triangle(mesh, vertex(i, j), vertex(i + 1, j + 1), vertex(i, j + 1));
+            if ((i + j) % 5 == 0) add_triangle(mesh, vertex(i, j), vertex(i + 1, j), vertex(i + 1, j + 1));
+            if ((i + j) % 7 == 0) add_triangle(mesh, vertex(i, j), vertex(i + 1, j + 1), vertex(i + 1, j + 1));
+        }
+    }
+    StackBVH bvh;
+    bvh.build(mesh.list);
+    const Vec3 eyes[] = {{3, 3, -8}, {-2, 7, -5}, {3, 3, 0.3f}};
+    int ties = 0;
+    for (const Vec3 eye : eyes) {
+        for (int j = 0; j <= kCells; ++j) {
+            for (int first = -1; first <= kCells; first += 2) {
+                // Four neighbouring pixels: exactly through the vertices of row j, and
+                // half-way through the edges between them; the last packet of a row partial.
+                for (float step : {1.0f, 0.5f}) {
+                    Packet packet;
+                    for (int k = 0; k < kRayPacket && first + k * step <= kCells; ++k) {
+                        const float i = first + k * step;
+                        const Vec3 target{i, static_cast<float>(j), 0.25f * static_cast<float>((static_cast<int>(i) * 7 + j * 3) % 4)};
+                        packet.add(eye, target);
+                    }
+                    expect_nearest_agrees(bvh, packet);
+                    const PacketHits got(bvh, packet);
+                    for (int k = 0; k < packet.count; ++k) {
+                        int at_that_distance = 0;
+                        for (const PrimitiveBase* p : mesh.list) {
+                            HitRecord h;
+                            at_that_distance += p->intersect(packet.rays[k], h) && h.t == got.hits[k].t;
+                        }
+                        ties += at_that_distance > 1;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(ties, 20);  // the rays really meet ties
 }
 
 }  // namespace
