@@ -113,7 +113,9 @@ TEST(NormalEngine, TheProgressHookChangesNothingTracedAndCanEndTheFrame) {
         bool marked = std::all_of(first, first + row, [&](uint8_t b) { return b == kMark; });
         untraced += marked;
         // A row is traced whole or not at all.
-        if (!marked) EXPECT_TRUE(std::equal(first, first + row, unhooked.begin() + y * row)) << "row " << y;
+        if (!marked) {
+            EXPECT_TRUE(std::equal(first, first + row, unhooked.begin() + y * row)) << "row " << y;
+        }
     }
     EXPECT_GT(untraced, 0);
     stop_frame = false;
