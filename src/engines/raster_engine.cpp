@@ -52,9 +52,10 @@ public:
         Entry& e = entries_[slot % kEntries];
         if (e.slot != slot) {
             flush(e);
-            e.slot = static_cast<uint32_t>(slot);
+            e = {static_cast<uint32_t>(slot), number};
+        } else {
+            e.number = std::max(e.number, number);
         }
-        e.number = number;  // numbers only grow along a thread's triangles
     }
 
 private:
@@ -222,7 +223,7 @@ void RasterEngine::project(const Mat4& m, Scene& s) {
 #pragma omp for schedule(static)
     for (long block = 0; block < blocks; ++block) {
         const size_t v = static_cast<size_t>(block) * 4;
-        const __m128 x = _mm_load_ps(&vertex_x_[v]), y = _mm_load_ps(&vertex_y_[v]), z = _mm_load_ps(&vertex_z_[v]);
+        const __m128 x = _mm_loadu_ps(&vertex_x_[v]), y = _mm_loadu_ps(&vertex_y_[v]), z = _mm_loadu_ps(&vertex_z_[v]);
         const __m128 qx = row(0, x, y, z), qy = row(1, x, y, z), qw = row(3, x, y, z);
         // transform and to_screen as for one vertex; w is at least kNearW where it counts.
         const __m128 factor = _mm_div_ps(all(1), qw);
