@@ -5,7 +5,6 @@
 
 #include "core/debug_log.h"
 #include "engines/engine_frame.h"
-#include "engines/tile_waves.h"
 #include "geometry/primitive.h"
 #include "shading/trace.h"
 
@@ -47,18 +46,7 @@ void shade_frame(const FrameArea& f) {
 }  // namespace
 
 void DeferredEngine::render(Scene& s) {
-    debug_log(2, "entering render loop\n");
-    mark_untraced(s);
-    std::fill(s.frame_image.begin(), s.frame_image.end(), 0);
-    const FrameArea f = frame_area(s);
-    const int64_t a = grid_size(s);
-    const int nx = static_cast<int>((f.width + a - 1) / a), ny = static_cast<int>((f.height + a - 1) / a);
-    waves_.run(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
-        seed_engine_stream(EngineStream::kDeferredTiles, static_cast<uint32_t>(j) * static_cast<uint32_t>(nx) + i);
-        debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
-        refine_deferred(f, i * a, j * a, a);
-    });
-    shade_frame(f);
+    shade_frame(walk_grid(s, waves_, EngineStream::kDeferredTiles, refine_deferred));
 }
 
 void deferred_tile(int64_t x, int64_t y, int64_t s) { refine_deferred(frame_area(scene), x, y, s); }

@@ -1,12 +1,14 @@
 #pragma once
 // What the engines beyond `normal` share: the part of the frame they may touch, the
 // grid's tile size, untraced marks and their random streams.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
 #include "core/debug_log.h"
 #include "core/parallel_pixels.h"
 #include "core/scene.h"
+#include "engines/tile_waves.h"
 
 // The frame's columns and the rows whose pixels and records lie inside the buffers, with
 // the scene's width as the row stride (as trace_pixel indexes them). Both 0 for an empty frame.
@@ -83,3 +85,25 @@ enum class EngineStream : uint32_t {
     kSuperSampler,
 };
 void seed_engine_stream(EngineStream engine, uint32_t part);
+
+// The sub-sampling grid's frame, shared by the sub-sampler and the deferred engine: untraced
+// marks (on all cores), a black image, then every tile of the sub_dis grid from top-left
+// (x, y) through refine(f, x, y, size) on all cores with row order's result, each tile's
+// random stream seeded from (stream, tile number). Returns the frame area walked.
+template <typename Refine>
+FrameArea walk_grid(Scene& s, TileWaves& waves, EngineStream stream, Refine refine) {
+    debug_log(2, "entering render loop\n");
+#pragma omp parallel if (worth_threads(static_cast<long>(s.pixel_records.size())))
+    mark_untraced(s);
+    std::fill(s.frame_image.begin(), s.frame_image.end(), 0);
+    const FrameArea f = frame_area(s);
+    const int64_t a = grid_size(s);
+    // Tiles start at 0, a, 2a, ... while inside the frame, so the grid covers all of it.
+    const int nx = static_cast<int>((f.width + a - 1) / a), ny = static_cast<int>((f.height + a - 1) / a);
+    waves.run(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
+        seed_engine_stream(stream, static_cast<uint32_t>(j) * static_cast<uint32_t>(nx) + i);
+        debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
+        refine(f, i * a, j * a, a);
+    });
+    return f;
+}

@@ -5,7 +5,6 @@
 
 #include "core/debug_log.h"
 #include "engines/engine_frame.h"
-#include "engines/tile_waves.h"
 #include "shading/trace.h"
 
 namespace {
@@ -34,19 +33,7 @@ void trace_gaps(const FrameArea& f) {
 }  // namespace
 
 void SubSampler::render(Scene& s) {
-    debug_log(2, "entering render loop\n");
-    std::fill(s.frame_image.begin(), s.frame_image.end(), 0);
-#pragma omp parallel if (worth_threads(static_cast<long>(s.pixel_records.size())))
-    mark_untraced(s);
-    const FrameArea f = frame_area(s);
-    const int64_t a = grid_size(s);
-    // Tiles start at 0, a, 2a, ... while inside the frame, so the grid covers all of it.
-    const int nx = static_cast<int>((f.width + a - 1) / a), ny = static_cast<int>((f.height + a - 1) / a);
-    waves_.run(nx, ny, worth_threads(static_cast<long>(f.width) * f.height), [&](int i, int j) {
-        seed_engine_stream(EngineStream::kSubSampler, static_cast<uint32_t>(j) * static_cast<uint32_t>(nx) + i);
-        debug_log(1, "Sub-sample @  %i %i\n", static_cast<int>(i * a), static_cast<int>(j * a));
-        refine_subsampled(f, i * a, j * a, a);
-    });
+    const FrameArea f = walk_grid(s, waves_, EngineStream::kSubSampler, refine_subsampled);
     // Without interpolation the picture shows the traced pixels only.
     if (interpolate) trace_gaps(f);
 }
