@@ -1,6 +1,10 @@
 #pragma once
 // A ray prepared for the slab box test and the primitive tests.
+#include <emmintrin.h>  // SSE2, which every x86-64 has
+
+#include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "core/vec3.h"
 
@@ -15,18 +19,34 @@ struct Ray {
     uint8_t nsign[3] = {};
 };
 
+// sign, nsign and slab of a ray of each octant (bit a set where inv_dir is negative on
+// axis a). The near plane follows the sign of inv_dir, so that a -0 component (whose
+// inverse is -inf) pairs with the max plane and the box test stays finite.
+struct RaySlabs {
+    int8_t slab[6];
+    uint8_t sign[3], nsign[3];
+};
+inline constexpr auto kRaySlabs = [] {
+    std::array<RaySlabs, 8> table{};
+    for (int octant = 0; octant < 8; ++octant) {
+        for (int axis = 0; axis < 3; ++axis) {
+            const bool negative = (octant >> axis & 1) != 0;
+            table[octant].sign[axis] = negative ? 1 : 0;
+            table[octant].nsign[axis] = negative ? 0 : 1;
+            table[octant].slab[2 * axis] = static_cast<int8_t>(negative ? axis : axis + 3);
+            table[octant].slab[2 * axis + 1] = static_cast<int8_t>(negative ? axis + 3 : axis);
+        }
+    }
+    return table;
+}();
+
 // Sets sign, nsign and slab from inv_dir.
 inline void set_ray_slabs(Ray& ray) {
-    const float inv[3] = {ray.inv_dir.x, ray.inv_dir.y, ray.inv_dir.z};
-    for (int axis = 0; axis < 3; ++axis) {
-        ray.sign[axis] = inv[axis] < 0 ? 1 : 0;
-        ray.nsign[axis] = 1 - ray.sign[axis];
-        // The near plane follows the sign of inv_dir, so that a -0 component (whose
-        // inverse is -inf) pairs with the max plane and the box test stays finite.
-        const bool negative = ray.sign[axis] == 1;
-        ray.slab[2 * axis] = static_cast<int8_t>(negative ? axis : axis + 3);
-        ray.slab[2 * axis + 1] = static_cast<int8_t>(negative ? axis + 3 : axis);
-    }
+    const int octant = (ray.inv_dir.x < 0) | (ray.inv_dir.y < 0) << 1 | (ray.inv_dir.z < 0) << 2;
+    const RaySlabs& s = kRaySlabs[octant];
+    std::memcpy(ray.slab, s.slab, sizeof ray.slab);
+    std::memcpy(ray.sign, s.sign, sizeof ray.sign);
+    std::memcpy(ray.nsign, s.nsign, sizeof ray.nsign);
 }
 
 // Sets dir (normalised), inv_dir, sign, nsign and slab; the caller sets origin. Inline:
@@ -34,6 +54,9 @@ inline void set_ray_slabs(Ray& ray) {
 inline void prepare_ray(Ray& ray, Vec3 direction) {
     ray.dir = direction;
     normalize(ray.dir);
-    ray.inv_dir = {1.0f / ray.dir.x, 1.0f / ray.dir.y, 1.0f / ray.dir.z};
+    // The three divisions as one: lane by lane the same quotients.
+    alignas(16) float inv[4];
+    _mm_store_ps(inv, _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(ray.dir.x, ray.dir.y, ray.dir.z, 1.0f)));
+    ray.inv_dir = {inv[0], inv[1], inv[2]};
     set_ray_slabs(ray);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The ray-box slab test of the accelerator: one box at a time, and the two children of a
-// node at once in SSE lanes. Both give, box for box, the same answer from the same float
-// operations; the pair test only trades the early exits for lane masks.
+// The ray-box slab test of the accelerator: one box at a time, and four boxes at once in
+// SSE lanes. Both give, box for box, the same answer from the same float operations; the
+// four-box test only trades the early exits for lane masks.
 #include <emmintrin.h>  // SSE2, which every x86-64 has
 
 #include <cstdint>
@@ -44,55 +44,33 @@ inline bool box_test(const float* box, const Ray& ray, float t_limit) {
     return _mm_movemask_ps(_mm_andnot_ps(miss, pass));
 }
 
-// The ray laid out for two boxes side by side: lanes (a, b, a, b) of the x/y vectors are
-// box a's x, box b's x, box a's y, box b's y; the z vectors repeat z.
-struct PairRay {
-    __m128 origin_xy, inv_xy;
-    __m128 origin_z, inv_z;
-    uint8_t sign[3];
-    explicit PairRay(const Ray& ray)
-        : origin_xy(_mm_setr_ps(ray.origin.x, ray.origin.x, ray.origin.y, ray.origin.y)),
-          inv_xy(_mm_setr_ps(ray.inv_dir.x, ray.inv_dir.x, ray.inv_dir.y, ray.inv_dir.y)),
-          origin_z(_mm_set1_ps(ray.origin.z)),
-          inv_z(_mm_set1_ps(ray.inv_dir.z)),
-          sign{ray.sign[0], ray.sign[1], ray.sign[2]} {}
+// The ray with each of its components in all four lanes, for four boxes at once.
+struct WideRay {
+    __m128 origin[3], inv_dir[3];
+    explicit WideRay(const Ray& ray)
+        : origin{_mm_set1_ps(ray.origin.x), _mm_set1_ps(ray.origin.y), _mm_set1_ps(ray.origin.z)},
+          inv_dir{_mm_set1_ps(ray.inv_dir.x), _mm_set1_ps(ray.inv_dir.y), _mm_set1_ps(ray.inv_dir.z)} {}
 };
 
 // The ray's octant: bit 0, 1, 2 set where inv_dir is negative on x, y, z.
 inline int ray_octant(const Ray& ray) { return ray.sign[0] | ray.sign[1] << 1 | ray.sign[2] << 2; }
 
-// box_test on two boxes stored one after the other, 32 bytes apart, each as box_test
-// reads them, for a ray of the given octant (which fixes the near planes at compile
-// time). Returns bit 0 for the first box and bit 1 for the second, and each box's entry
-// distance (box_test's final tmin) in lanes 0 and 1 of t_enter: a box that passed passes
-// again later exactly when the then limit is above its entry distance.
+// box_test on four boxes stored by plane, box by box in the lanes: planes[0..2] the
+// lower x, y and z of the four boxes, planes[3..5] the upper ones, for a ray of the given
+// octant (which fixes the near planes at compile time). Returns bit k for box k, and each
+// box's entry distance (box_test's final tmin) in lane k of t_enter: a box that passed
+// passes again later exactly when the then limit is above its entry distance.
 template <int kOctant>
-inline int pair_test(const float* boxes, const PairRay& r, float t_limit, __m128& t_enter) {
-    const __m128 a_low = _mm_load_ps(boxes);       // a: min x, min y, min z, max x
-    const __m128 a_high = _mm_load_ps(boxes + 4);  // a: max y, max z, (rest of the node)
-    const __m128 b_low = _mm_load_ps(boxes + 8);
-    const __m128 b_high = _mm_load_ps(boxes + 12);
-    const __m128 mins_xy = _mm_unpacklo_ps(a_low, b_low);      // a.min x, b.min x, a.min y, b.min y
-    const __m128 minz_maxx = _mm_unpackhi_ps(a_low, b_low);    // a.min z, b.min z, a.max x, b.max x
-    const __m128 maxy_maxz = _mm_unpacklo_ps(a_high, b_high);  // a.max y, b.max y, a.max z, b.max z
-    const __m128 maxs_xy = _mm_shuffle_ps(minz_maxx, maxy_maxz, _MM_SHUFFLE(1, 0, 3, 2));
-    const __m128 z_planes = _mm_shuffle_ps(minz_maxx, maxy_maxz, _MM_SHUFFLE(3, 2, 1, 0));
-
-    const __m128 t_mins = _mm_mul_ps(_mm_sub_ps(mins_xy, r.origin_xy), r.inv_xy);
-    const __m128 t_maxs = _mm_mul_ps(_mm_sub_ps(maxs_xy, r.origin_xy), r.inv_xy);
-    // Near planes: the min plane where the axis runs toward higher coordinates.
-    constexpr bool kNegX = kOctant & 1, kNegY = kOctant & 2, kNegZ = kOctant & 4;
-    constexpr int kAll = _MM_SHUFFLE(3, 2, 1, 0);
-    __m128 near_xy, far_xy;
-    if constexpr (!kNegX && !kNegY) near_xy = t_mins, far_xy = t_maxs;
-    if constexpr (kNegX && kNegY) near_xy = t_maxs, far_xy = t_mins;
-    if constexpr (!kNegX && kNegY) near_xy = _mm_shuffle_ps(t_mins, t_maxs, kAll), far_xy = _mm_shuffle_ps(t_maxs, t_mins, kAll);
-    if constexpr (kNegX && !kNegY) near_xy = _mm_shuffle_ps(t_maxs, t_mins, kAll), far_xy = _mm_shuffle_ps(t_mins, t_maxs, kAll);
-    const __m128 tz = _mm_mul_ps(_mm_sub_ps(z_planes, r.origin_z), r.inv_z);  // min a, min b, max a, max b
-    const __m128 tz_high = _mm_movehl_ps(tz, tz);
-    const __m128 tzmin = kNegZ ? tz_high : tz;
-    const __m128 tzmax = kNegZ ? tz : tz_high;
-
-    const __m128 tymin = _mm_movehl_ps(near_xy, near_xy), tymax = _mm_movehl_ps(far_xy, far_xy);
-    return slab_steps(near_xy, far_xy, tymin, tymax, tzmin, tzmax, _mm_set1_ps(t_limit), t_enter) & 3;
+[[gnu::always_inline]] inline int wide_test(const float (*planes)[4], const WideRay& r, float t_limit,
+                                            __m128& t_enter) {
+    const auto slab = [&](int axis, bool negative, __m128& t_near, __m128& t_far) {
+        const __m128 low = _mm_load_ps(planes[axis]), high = _mm_load_ps(planes[axis + 3]);
+        t_near = _mm_mul_ps(_mm_sub_ps(negative ? high : low, r.origin[axis]), r.inv_dir[axis]);
+        t_far = _mm_mul_ps(_mm_sub_ps(negative ? low : high, r.origin[axis]), r.inv_dir[axis]);
+    };
+    __m128 tmin, tmax, tymin, tymax, tzmin, tzmax;
+    slab(0, kOctant & 1, tmin, tmax);
+    slab(1, kOctant & 2, tymin, tymax);
+    slab(2, kOctant & 4, tzmin, tzmax);
+    return slab_steps(tmin, tmax, tymin, tymax, tzmin, tzmax, _mm_set1_ps(t_limit), t_enter);
 }

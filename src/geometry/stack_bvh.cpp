@@ -16,54 +16,51 @@ namespace {
 
 constexpr float kFaceTolerance = 1e-9f;
 
-inline const float* node_box(const BVHNode& node) { return reinterpret_cast<const float*>(&node); }
-
-// A far child left for later, with the distance at which the ray enters its box.
+// A child left for later, with the distance at which the ray enters its box.
 struct PendingNode {
-    uint32_t index;
+    uint32_t child;
     float t_enter;
 };
 
-// Walks the tree near child first and calls visit (leaf record) for every leaf whose box
-// the ray enters in front of hit.t; stops early when visit returns true. Both children's
-// boxes are tested when their parent is reached; a far child waits on the stack with its
-// entry distance and is entered if hit.t is still beyond it when it comes off, which is
-// what testing its box at that moment would answer.
+// Pending entries the walk keeps in its own frame; deeper trees use deep_stack.
+constexpr int kWideInlineStack = 128;
+
+// Walks the wide tree in the binary walk's order and calls visit (leaf record) for every
+// leaf whose box the ray enters in front of hit.t; stops early when visit returns true.
+// A node's four boxes are tested when it is reached; the entered children after the
+// first wait on the stack with their entry distances and are entered if hit.t is still
+// beyond them when they come off, which is what testing their boxes then would answer.
 template <int kOctant, typename Visit>
-bool walk_octant(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray& ray, HitRecord& hit,
-                 Visit visit) {
-    const PairRay r(ray);
-    PendingNode inline_stack[kInlineStackSize];
-    PendingNode* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack<PendingNode>(max_depth);
-    int pending = 0;  // never more than the depth of the current node
-    uint32_t index = 0;  // a node whose box the ray enters in front of hit.t
+bool walk_octant(const WideNode* tree, const LeafRecord* leaves, int stack_bound, const Ray& ray, HitRecord& hit,
+                 const Visit& visit) {
+    const WideRay r(ray);
+    PendingNode inline_stack[kWideInlineStack];
+    PendingNode* stack = stack_bound <= kWideInlineStack ? inline_stack : deep_stack<PendingNode>(stack_bound);
+    int pending = 0;
+    uint32_t child = 0;  // the root, or a child whose box the ray enters in front of hit.t
     for (;;) {
-        const BVHNode& node = tree[index];
-        if (node.is_leaf) {
-            if (visit(leaves[node.ptr])) return true;
+        if (child & kWideLeaf) {
+            if (visit(leaves[child & ~kWideLeaf])) return true;
         } else {
-            alignas(16) float t_enter[4];
+            const WideNode& node = tree[child];
             __m128 entries;
-            const int entered = pair_test<kOctant>(node_box(tree[node.ptr]), r, hit.t, entries);
-            // A ray running toward lower coordinates on the split axis meets the right
-            // (upper) child first.
-            const uint32_t near = r.sign[node.axis], far = 1 - near;
-            if (entered >> near & 1) {
-                if (entered >> far & 1) {
-                    assert(pending < max_depth);
-                    _mm_store_ps(t_enter, entries);
-                    stack[pending++] = {node.ptr + far, t_enter[far]};
-                    // Start fetching what the far child will read when it comes off.
-                    const BVHNode& later = tree[node.ptr + far];
-                    const void* next = later.is_leaf ? static_cast<const void*>(leaves + later.ptr)
-                                                     : static_cast<const void*>(tree + later.ptr);
-                    _mm_prefetch(static_cast<const char*>(next), _MM_HINT_T0);
+            const int entered = wide_test<kOctant>(node.planes, r, hit.t, entries);
+            if (entered != 0) {
+                alignas(16) float t_enter[4];
+                _mm_store_ps(t_enter, entries);
+                // The entered children in walk order; all but the first go on the
+                // stack, the nearest in order on top.
+                PendingNode next[4];
+                int count = 0;
+                for (unsigned order = node.order[kOctant], k = 0; k < 4; ++k, order >>= 2) {
+                    const unsigned slot = order & 3;
+                    if (entered >> slot & 1) next[count++] = {node.child[slot], t_enter[slot]};
                 }
-                index = node.ptr + near;
-                continue;
-            }
-            if (entered >> far & 1) {
-                index = node.ptr + far;
+                while (count > 1) {
+                    assert(pending < stack_bound);
+                    stack[pending++] = next[--count];
+                }
+                child = next[0].child;
                 continue;
             }
         }
@@ -71,24 +68,25 @@ bool walk_octant(const BVHNode* tree, const LeafRecord* leaves, int max_depth, c
             if (pending == 0) return false;
             --pending;
         } while (!(hit.t > stack[pending].t_enter));
-        index = stack[pending].index;
+        child = stack[pending].child;
     }
 }
 
-// Tests the root's box, then walks with the pair test made for the ray's octant.
+// Walks with the box test made for the ray's octant. The root's own box needs no test:
+// a box inside it never passes where it fails.
 template <typename Visit>
-bool walk_tree(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray& ray, HitRecord& hit,
-               Visit visit) {
-    if (!box_test(node_box(tree[0]), ray, hit.t)) return false;
+bool walk_tree(const WideTree& wide, const LeafRecord* leaves, const Ray& ray, HitRecord& hit, const Visit& visit) {
+    const WideNode* tree = wide.root();
+    const int bound = wide.stack_bound();
     switch (ray_octant(ray)) {
-    case 0: return walk_octant<0>(tree, leaves, max_depth, ray, hit, visit);
-    case 1: return walk_octant<1>(tree, leaves, max_depth, ray, hit, visit);
-    case 2: return walk_octant<2>(tree, leaves, max_depth, ray, hit, visit);
-    case 3: return walk_octant<3>(tree, leaves, max_depth, ray, hit, visit);
-    case 4: return walk_octant<4>(tree, leaves, max_depth, ray, hit, visit);
-    case 5: return walk_octant<5>(tree, leaves, max_depth, ray, hit, visit);
-    case 6: return walk_octant<6>(tree, leaves, max_depth, ray, hit, visit);
-    default: return walk_octant<7>(tree, leaves, max_depth, ray, hit, visit);
+    case 0: return walk_octant<0>(tree, leaves, bound, ray, hit, visit);
+    case 1: return walk_octant<1>(tree, leaves, bound, ray, hit, visit);
+    case 2: return walk_octant<2>(tree, leaves, bound, ray, hit, visit);
+    case 3: return walk_octant<3>(tree, leaves, bound, ray, hit, visit);
+    case 4: return walk_octant<4>(tree, leaves, bound, ray, hit, visit);
+    case 5: return walk_octant<5>(tree, leaves, bound, ray, hit, visit);
+    case 6: return walk_octant<6>(tree, leaves, bound, ray, hit, visit);
+    default: return walk_octant<7>(tree, leaves, bound, ray, hit, visit);
     }
 }
 
@@ -108,7 +106,7 @@ bool StackBVH::closest_hit(const Ray& ray, HitRecord& hit) const {
         if (p->intersect(ray, hit)) found = p;
     }
     if (node_total > 0) {
-        walk_tree(nodes.data(), leaves.data(), max_depth, ray, hit, [&](const LeafRecord& leaf) {
+        walk_tree(wide, leaves.data(), ray, hit, [&](const LeafRecord& leaf) {
             if (leaf_intersect(leaf, ray, hit)) found = leaf.prim;
             return false;
         });
@@ -127,7 +125,7 @@ bool StackBVH::any_hit(const Ray& ray, float max_distance) const {
     for (const PrimitiveBase* p : unbounded) {
         if (p->intersect(ray, hit) && max_distance > hit.t) return true;
     }
-    return node_total > 0 && walk_tree(nodes.data(), leaves.data(), max_depth, ray, hit, [&](const LeafRecord& leaf) {
+    return node_total > 0 && walk_tree(wide, leaves.data(), ray, hit, [&](const LeafRecord& leaf) {
                return leaf_intersect(leaf, ray, hit) && max_distance > hit.t;
            });
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The scene's accelerator: a binary SAH bounding volume hierarchy searched with an
-// explicit stack. Its own bounds (as a PrimitiveBase) are the scene bounds.
+// explicit stack; packets of rays walk the binary tree, single rays its four-wide copy
+// (WideTree), both in the same order. Its own bounds (as a PrimitiveBase) are the scene
+// bounds.
 #include <cstdint>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "geometry/leaf_record.h"
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh_storage.h"
+#include "geometry/wide_tree.h"
 
 // 32 bytes: the two children of an inner node sit side by side, so one index serves both.
 struct alignas(16) BVHNode {
@@ -81,9 +84,10 @@ private:
     // 2n - 1 nodes in one block, placed so that each pair of children shares a cache line.
     BlockArray<BVHNode> nodes;
     BlockArray<LeafRecord> leaves;  // in leaf order, the order of the nodes' record ranges
+    WideTree wide;                  // the single-ray walks' copy of the tree
     int32_t next_node = 0;
     int node_total = 0;
-    int max_depth = 0;  // sizes the traversal stack
+    int max_depth = 0;  // sizes the packet walks' stack
     std::vector<PrimitiveBase*> prims;
     std::vector<const PrimitiveBase*> unbounded;  // tested besides the tree
 };

@@ -30,7 +30,7 @@ struct PendingPacket {
 // leave the walk). Returns the lanes that are done among lanes.
 template <int kOctant, typename Visit>
 int walk_packet(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray* rays, HitRecord* hits,
-                int count, int lanes, Visit visit) {
+                int count, int lanes, const Visit& visit) {
     const PacketRay r(rays, count);
     alignas(16) float limits[kPacketLanes];
     for (int lane = 0; lane < kPacketLanes; ++lane) limits[lane] = lanes >> lane & 1 ? hits[lane].t : kDoneLimit;
@@ -92,7 +92,7 @@ int walk_packet(const BVHNode* tree, const LeafRecord* leaves, int max_depth, co
 
 template <typename Visit>
 int walk_octant_packet(int octant, const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray* rays,
-                       HitRecord* hits, int count, int lanes, Visit visit) {
+                       HitRecord* hits, int count, int lanes, const Visit& visit) {
     switch (octant) {
     case 0: return walk_packet<0>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
     case 1: return walk_packet<1>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
@@ -108,7 +108,7 @@ int walk_octant_packet(int octant, const BVHNode* tree, const LeafRecord* leaves
 // A leaf test of one ray, visit_one (leaf, lane) answering whether the lane is done, made
 // for each of the given lanes.
 template <typename VisitOne>
-int each_lane(const LeafRecord& leaf, int lanes, VisitOne visit_one) {
+int each_lane(const LeafRecord& leaf, int lanes, const VisitOne& visit_one) {
     int done = 0;
     for (int open = lanes; open != 0; open &= open - 1) {
         const int lane = __builtin_ctz(static_cast<unsigned>(open));
@@ -164,7 +164,7 @@ int triangle_hit_lanes(const Vec3* g, const PacketLines& r, __m128 limit, __m128
 // it, against each lane's hits[lane].t), one group per octant. Returns the lanes done.
 template <typename Visit>
 int walk_lanes(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray* rays, HitRecord* hits,
-               int count, int lanes, Visit visit) {
+               int count, int lanes, const Visit& visit) {
     int walking[8] = {};  // lanes by octant
     for (int lane = 0; lane < count; ++lane) {
         if (lanes >> lane & 1 && box_test(reinterpret_cast<const float*>(tree), rays[lane], hits[lane].t))

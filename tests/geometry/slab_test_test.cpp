@@ -9,19 +9,19 @@
 
 namespace {
 
-int pair_test_for(const Ray& ray, const float* boxes, float t_limit, float t_enter[4]) {
-    const PairRay r(ray);
+int wide_test_for(const Ray& ray, const float (*planes)[4], float t_limit, float t_enter[4]) {
+    const WideRay r(ray);
     __m128 entries;
     int entered = 0;
     switch (ray_octant(ray)) {
-    case 0: entered = pair_test<0>(boxes, r, t_limit, entries); break;
-    case 1: entered = pair_test<1>(boxes, r, t_limit, entries); break;
-    case 2: entered = pair_test<2>(boxes, r, t_limit, entries); break;
-    case 3: entered = pair_test<3>(boxes, r, t_limit, entries); break;
-    case 4: entered = pair_test<4>(boxes, r, t_limit, entries); break;
-    case 5: entered = pair_test<5>(boxes, r, t_limit, entries); break;
-    case 6: entered = pair_test<6>(boxes, r, t_limit, entries); break;
-    default: entered = pair_test<7>(boxes, r, t_limit, entries); break;
+    case 0: entered = wide_test<0>(planes, r, t_limit, entries); break;
+    case 1: entered = wide_test<1>(planes, r, t_limit, entries); break;
+    case 2: entered = wide_test<2>(planes, r, t_limit, entries); break;
+    case 3: entered = wide_test<3>(planes, r, t_limit, entries); break;
+    case 4: entered = wide_test<4>(planes, r, t_limit, entries); break;
+    case 5: entered = wide_test<5>(planes, r, t_limit, entries); break;
+    case 6: entered = wide_test<6>(planes, r, t_limit, entries); break;
+    default: entered = wide_test<7>(planes, r, t_limit, entries); break;
     }
     _mm_storeu_ps(t_enter, entries);
     return entered;
@@ -36,12 +36,12 @@ BVHNode node_of(Vec3 lo, Vec3 hi) {
 
 }  // namespace
 
-// The pair test must answer box for box what the one-box test answers, and a box that
+// The four-box test must answer box for box what the one-box test answers, and a box that
 // passed must pass again at a lower limit exactly when that limit is above its entry
 // distance: the traversal relies on both to visit the same leaves. Rays start on box
 // planes and run along axes (0 * inf gives NaN in the slab arithmetic), with -0
 // components, and boxes are flat, empty or far away.
-TEST(GeometrySlabTest, PairTestAgreesWithTheOneBoxTest) {
+TEST(GeometrySlabTest, FourBoxTestAgreesWithTheOneBoxTest) {
     std::mt19937 rng(5);
     std::uniform_int_distribution<int> cell(-3, 3);
     auto coordinate = [&] { return static_cast<float>(cell(rng)); };
@@ -62,7 +62,7 @@ TEST(GeometrySlabTest, PairTestAgreesWithTheOneBoxTest) {
                                {-0.0f, -0.0f, 1}, {3, -1, 2}, {-2, -2, 1}, {1, -1, -1}, {-1, 1, 1}};
     const float limits[] = {1e37f, 4, 1, 0.5f, 0, -1};
     int passes = 0;
-    alignas(16) BVHNode pair[2];
+    alignas(16) float planes[6][4];
     for (int i = 0; i < 300; ++i) {
         const Vec3 origin{coordinate(), coordinate() + (i % 4 == 0 ? 0.5f : 0.0f), coordinate()};
         for (Vec3 dir : directions) {
@@ -70,15 +70,19 @@ TEST(GeometrySlabTest, PairTestAgreesWithTheOneBoxTest) {
             ray.origin = origin;
             prepare_ray(ray, dir);
             for (size_t a = 0; a < boxes.size(); a += 3) {
-                pair[0] = boxes[a];
-                pair[1] = boxes[(a * 7 + 1) % boxes.size()];
+                const BVHNode* four[4];
+                for (size_t k = 0; k < 4; ++k) {
+                    four[k] = &boxes[(a * (2 * k + 1) + k) % boxes.size()];
+                    const float* box = reinterpret_cast<const float*>(four[k]);
+                    for (int p = 0; p < 6; ++p) planes[p][k] = box[p];
+                }
                 for (float limit : limits) {
                     float t_enter[4];
-                    const int entered = pair_test_for(ray, reinterpret_cast<const float*>(pair), limit, t_enter);
-                    for (int k = 0; k < 2; ++k) {
-                        const float* box = reinterpret_cast<const float*>(&pair[k]);
+                    const int entered = wide_test_for(ray, planes, limit, t_enter);
+                    for (int k = 0; k < 4; ++k) {
+                        const float* box = reinterpret_cast<const float*>(four[k]);
                         const bool expected = box_test(box, ray, limit);
-                        ASSERT_EQ((entered >> k & 1) != 0, expected) << "ray " << i << " box " << a << " child " << k;
+                        ASSERT_EQ((entered >> k & 1) != 0, expected) << "ray " << i << " box " << a << " slot " << k;
                         if (!expected) continue;
                         ++passes;
                         for (float later : limits) {

@@ -481,6 +481,54 @@ TEST(GeometryBVH, AxisParallelRaysOnBoxPlanesFollowTheSlabTest) {
     EXPECT_GT(hits, 500);
 }
 
+// Among equal distances the walk keeps the first primitive met, so the order of the
+// leaves decides: at a mesh whose triangles share edges and vertices (with duplicates
+// among them), rays through its vertices and edges from eyes in every octant must keep
+// what the plain walk keeps, as must rays into a chain of 150 levels (a walk deeper than
+// its own stack).
+TEST(GeometryBVH, TiesAndDeepChainsKeepThePlainWalksHit) {
+    constexpr int kCells = 8;
+    const auto vertex = [](float i, float j) { return Vec3{i, j, 0.25f * std::fmod(i * 7 + j * 3, 4.0f)}; };
+    ObjectList mesh;
+    for (int i = 0; i < kCells; ++i) {
+        for (int j = 0; j < kCells; ++j) {
+            const float x = static_cast<float>(i), y = static_cast<float>(j);
+            mesh.add(triangle(vertex(x, y), vertex(x + 1, y), vertex(x + 1, y + 1)));
+            mesh.add(triangle(vertex(x, y), vertex(x + 1, y + 1), vertex(x, y + 1)));
+            if ((i + j) % 5 == 0) mesh.add(triangle(vertex(x, y), vertex(x + 1, y), vertex(x + 1, y + 1)));
+        }
+    }
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> u(0, 1);
+    ObjectList chain;
+    for (int i = 0; i < 150; ++i) chain.add(triangle({0, 0, 0}, {1, 1, 1}, {u(rng), u(rng), u(rng)}));
+
+    int ties = 0;
+    for (ObjectList* objects : {&mesh, &chain}) {
+        StackBVH bvh;
+        bvh.build(objects->list);
+        for (int eye = 0; eye < 8; ++eye) {
+            const Vec3 from{eye & 1 ? -3.0f : 11.0f, eye & 2 ? -2.0f : 10.0f, eye & 4 ? -6.0f : 7.0f};
+            for (int i = 0; i <= 2 * kCells; ++i) {
+                for (int j = 0; j <= 2 * kCells; ++j) {
+                    const Vec3 target = objects == &mesh ? vertex(0.5f * i, 0.5f * j)
+                                                         : Vec3{u(rng), u(rng), u(rng)};
+                    const Ray ray = make_ray(from, target - from);
+                    const HitRecord expected = plain_walk(bvh, ray);
+                    expect_agreement(bvh, expected, ray);
+                    int at_that_distance = 0;
+                    for (const PrimitiveBase* p : objects->list) {
+                        HitRecord h;
+                        at_that_distance += p->intersect(ray, h) && h.t == expected.t;
+                    }
+                    ties += at_that_distance > 1;
+                }
+            }
+        }
+    }
+    EXPECT_GT(ties, 100);  // the rays really meet ties
+}
+
 // Random scenes of every kind: closest_hit must find exactly what a loop over all
 // objects finds, in object and distance.
 TEST(GeometryBVH, RandomScenesAgreeWithBruteForce) {

@@ -1,0 +1,40 @@
+#pragma once
+// The binary tree collapsed into a tree of up to four children a node, for the single-ray
+// walks: one SSE test decides four boxes where the binary walk needs two steps. A wide
+// node holds a cut of a binary subtree (its root's children, some expanded into theirs),
+// and for each ray octant the order in which the binary walk, near child first, reaches
+// the cut's nodes. A walk that takes a node's entered children in that order meets the
+// same leaves in the same order as the binary walk: a box inside another never passes
+// where the outer one fails, so the boxes skipped on the way decide nothing.
+#include <cstdint>
+
+#include "geometry/stack_bvh_storage.h"
+
+struct BVHNode;
+
+// A child that is a leaf: its leaf record's index with this bit set.
+inline constexpr uint32_t kWideLeaf = 0x80000000u;
+
+struct alignas(64) WideNode {
+    // The children's boxes by plane, as wide_test reads them: lower x, y, z, upper x, y, z.
+    // Unused slots hold the empty box, which no ray enters.
+    float planes[6][4];
+    uint32_t child[4];  // a wide node's index, or a leaf record's index | kWideLeaf
+    // By ray octant: the slots in walk order, two bits each, the first in the lowest bits.
+    uint8_t order[8];
+    uint8_t spare[8];
+};
+static_assert(sizeof(WideNode) == 128);
+
+class WideTree {
+public:
+    // Collapses the binary tree of node_count nodes whose root is binary[0].
+    void collapse(const BVHNode* binary, int node_count);
+    const WideNode* root() const { return nodes.data(); }
+    // The most entries a walk leaves pending at once.
+    int stack_bound() const { return pending_bound; }
+
+private:
+    BlockArray<WideNode> nodes;
+    int pending_bound = 0;
+};
