@@ -45,17 +45,18 @@ Ray primary_ray_at(float x, float y) {
 void shade_primary(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
                    Color& colour) {
     const PrimitiveBase* prim = found ? hit.prim : scene.background;
-    // Every field given, so that no whole-record clear (a slow string store) comes first.
-    rec = ShadeRecord{.prim = prim,
-                      .screen = {x, y, 0},
-                      .tag = prim->objnum,
-                      .light_index = 0,
-                      .origin = {},
-                      .hit_point = found ? hit.point : Vec3{},
-                      .dir = ray.dir,
-                      .normal = {},
-                      .depth = 0,
-                      .reserved = 0};
+    // Field by field into the record: a temporary built first and copied over would be
+    // read back in 16-byte pieces from its smaller stores, which stalls every pixel.
+    rec.prim = prim;
+    rec.screen = {x, y, 0};
+    rec.tag = prim->objnum;
+    rec.light_index = 0;
+    rec.origin = {};
+    rec.hit_point = found ? hit.point : Vec3{};
+    rec.dir = ray.dir;
+    rec.normal = {};
+    rec.depth = 0;
+    rec.reserved = 0;
     colour = Color{};
     shade(rec.prim, rec, colour);
 }
@@ -93,15 +94,18 @@ void trace_pixel(float x, float y) {
 void trace_pixels(int x, int y, int count) {
     static_assert(kRayPacket <= 4, "primary_rays makes at most four rays at once");
     assert(scene.camera && scene.background);
+    // Made once for the span, not per packet or pixel: primary_rays sets every field of
+    // its rays, and shade_primary every field of the record.
+    Ray rays[kRayPacket];
+    HitRecord hits[kRayPacket];
+    ShadeRecord rec;
     for (int first = x; first < x + count; first += kRayPacket) {
         const int size = std::min(kRayPacket, x + count - first);
-        Ray rays[kRayPacket];
-        HitRecord hits[kRayPacket];
         primary_rays(*scene.camera, first, y, size, rays);
+        for (int i = 0; i < size; ++i) hits[i] = HitRecord{};
         const int found = scene.accelerator ? scene.accelerator->closest_hit_packet(rays, hits, size) : 0;
         for (int i = 0; i < size; ++i) {
             const float px = static_cast<float>(first + i), py = static_cast<float>(y);
-            ShadeRecord rec;
             Color colour;
             shade_primary(px, py, rays[i], hits[i], found >> i & 1, rec, colour);
             store_pixel(px, py, rec, colour);
