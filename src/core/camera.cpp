@@ -30,20 +30,21 @@ void camera_update(Camera& c) {
 
 void primary_rays(const Camera& c, int x, int y, int count, Ray* rays) {
     const float fy = static_cast<float>(y);
-    if (count < 4) {
-        for (int i = 0; i < count; ++i) {
-            rays[i].origin = c.pos;
-            prepare_ray(rays[i], primary_direction(c, static_cast<float>(x + i), fy));
-        }
-        return;
+    // Four at a time, then the rest one by one.
+    for (; count >= 4; x += 4, count -= 4, rays += 4) {
+        // primary_direction's arithmetic in lanes: (corner - hstep * x) - vstep * y.
+        const __m128 xs = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
+        const auto component = [&](float corner, float hstep, float vstep) {
+            return _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(corner), _mm_mul_ps(_mm_set1_ps(hstep), xs)),
+                              _mm_set1_ps(vstep * fy));
+        };
+        prepare_ray_quad(rays, c.pos, component(c.corner.x, c.hstep.x, c.vstep.x),
+                         component(c.corner.y, c.hstep.y, c.vstep.y), component(c.corner.z, c.hstep.z, c.vstep.z));
     }
-    // primary_direction's arithmetic in lanes: (corner - hstep * x) - vstep * y.
-    const __m128 xs = _mm_cvtepi32_ps(_mm_setr_epi32(x, x + 1, x + 2, x + 3));
-    const auto component = [&](float corner, float hstep, float vstep) {
-        return _mm_sub_ps(_mm_sub_ps(_mm_set1_ps(corner), _mm_mul_ps(_mm_set1_ps(hstep), xs)), _mm_set1_ps(vstep * fy));
-    };
-    prepare_ray_quad(rays, c.pos, component(c.corner.x, c.hstep.x, c.vstep.x), component(c.corner.y, c.hstep.y, c.vstep.y),
-                     component(c.corner.z, c.hstep.z, c.vstep.z));
+    for (int i = 0; i < count; ++i) {
+        rays[i].origin = c.pos;
+        prepare_ray(rays[i], primary_direction(c, static_cast<float>(x + i), fy));
+    }
 }
 
 void camera_follow(Camera& c) {

@@ -36,5 +36,5 @@ inline Vec3 primary_direction(const Camera& c, float x, float y) {
 
 struct Ray;
 // rays[i] := the prepared primary ray through pixel (x + i, y) from the camera's pos, for
-// i < count (at most 4): the same rays as prepare_ray of primary_direction gives.
+// i < count: the same rays as prepare_ray of primary_direction gives.
 void primary_rays(const Camera& c, int x, int y, int count, Ray* rays);

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/ray.h"
+#include "geometry/simd_lanes.h"
 
 // Slab test against a box stored as min.x, min.y, min.z, max.x, max.y, max.z, with the
 // ray's near/far indices: true when the ray meets the box in front of t_limit and not
@@ -29,19 +30,20 @@ inline bool box_test(const float* box, const Ray& ray, float t_limit) {
 
 // box_test's steps lane by lane, from each lane's near and far distances on x, y and z:
 // the mask of the lanes that pass t_limit, and their entry distances (box_test's final
-// tmin) in t_enter. max_ps(a, b) and min_ps(a, b) return b unless the comparison holds,
-// as box_test's "if (a > b) b = a" does, NaN included.
-[[gnu::always_inline]] inline int slab_steps(__m128 tmin, __m128 tmax, __m128 tymin, __m128 tymax, __m128 tzmin,
-                                             __m128 tzmax, __m128 t_limit, __m128& t_enter) {
-    __m128 miss = _mm_or_ps(_mm_cmpgt_ps(tmin, tymax), _mm_cmpgt_ps(tymin, tmax));
-    tmin = _mm_max_ps(tymin, tmin);
-    tmax = _mm_min_ps(tymax, tmax);
-    miss = _mm_or_ps(miss, _mm_or_ps(_mm_cmpgt_ps(tmin, tzmax), _mm_cmpgt_ps(tzmin, tmax)));
-    tmin = _mm_max_ps(tzmin, tmin);
-    tmax = _mm_min_ps(tzmax, tmax);
-    const __m128 pass = _mm_and_ps(_mm_cmpgt_ps(t_limit, tmin), _mm_cmpge_ps(tmax, _mm_setzero_ps()));
+// tmin) in t_enter. max and min return b unless the comparison holds, as box_test's
+// "if (a > b) b = a" does, NaN included.
+template <typename L, typename V = typename L::V>
+[[gnu::always_inline]] inline int slab_steps(V tmin, V tmax, V tymin, V tymax, V tzmin, V tzmax, V t_limit,
+                                             V& t_enter) {
+    V miss = L::bit_or(L::gt(tmin, tymax), L::gt(tymin, tmax));
+    tmin = L::max(tymin, tmin);
+    tmax = L::min(tymax, tmax);
+    miss = L::bit_or(miss, L::bit_or(L::gt(tmin, tzmax), L::gt(tzmin, tmax)));
+    tmin = L::max(tzmin, tmin);
+    tmax = L::min(tzmax, tmax);
+    const V pass = L::bit_and(L::gt(t_limit, tmin), L::ge(tmax, L::zero()));
     t_enter = tmin;
-    return _mm_movemask_ps(_mm_andnot_ps(miss, pass));
+    return L::mask(L::and_not(miss, pass));
 }
 
 // The ray with each of its components in all four lanes, for four boxes at once.
@@ -72,5 +74,5 @@ template <int kOctant>
     slab(0, kOctant & 1, tmin, tmax);
     slab(1, kOctant & 2, tymin, tymax);
     slab(2, kOctant & 4, tzmin, tzmax);
-    return slab_steps(tmin, tmax, tymin, tymax, tzmin, tzmax, _mm_set1_ps(t_limit), t_enter);
+    return slab_steps<SseLanes>(tmin, tmax, tymin, tymax, tzmin, tzmax, _mm_set1_ps(t_limit), t_enter);
 }

@@ -27,7 +27,12 @@ struct alignas(16) BVHNode {
 static_assert(sizeof(BVHNode) == 32);
 
 // The most rays closest_hit_packet and any_hit_packet take at once.
-inline constexpr int kRayPacket = 4;
+inline constexpr int kRayPacket = 8;
+
+// Whether packets of more than four rays are tested in eight AVX lanes (set at start-up
+// where the processor has AVX2) or as two packets in four SSE lanes. Both answer the same;
+// tests turn it off to check the second way.
+extern bool avx_packets;
 
 // The operations an accelerator offers its users.
 class Accelerator {

@@ -1,22 +1,53 @@
-// The packet walks: closest_hit and any_hit for up to four rays at once. The rays of one
-// octant walk the tree together, each lane taking part only in the nodes its own walk
-// would enter.
+// The packet walks: closest_hit and any_hit for up to eight rays at once, in four SSE
+// lanes or, where the processor has AVX2, eight AVX lanes. The rays of one octant walk
+// the tree together, each lane taking part only in the nodes its own walk would enter.
+
+// The AVX instances pass 32-byte vectors between functions that are all inlined into one
+// AVX2 function; GCC warns of the calling convention those calls would have.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <cassert>
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "geometry/packet_slab_test.h"
+#include "geometry/simd_lanes.h"
 #include "geometry/slab_test.h"
 #include "geometry/stack_bvh.h"
 #include "geometry/traversal_stack.h"
+
+// GCC takes the whole AVX walk inline into one AVX2 function (flatten). Clang refuses AVX
+// values in the template functions on the way there, so a clang build (the fuzzers') tests
+// packets of more than four rays as two halves.
+#if defined(__clang__)
+#define ORVEX_AVX_WALK 0
+#else
+#define ORVEX_AVX_WALK 1
+#endif
+
+bool avx_packets = [] {
+    __builtin_cpu_init();  // this may run before the library's own initialiser
+    return ORVEX_AVX_WALK && __builtin_cpu_supports("avx2") != 0;
+}();
 
 namespace {
 
 constexpr float kDoneLimit = -std::numeric_limits<float>::infinity();
 
+// What the packet walks read of the accelerator.
+struct TreeView {
+    const BVHNode* tree;
+    const LeafRecord* leaves;
+    int max_depth;
+    const std::vector<const PrimitiveBase*>& unbounded;
+    bool has_tree;
+};
+
 // A far child left for later, with the lanes that entered it and their entry distances.
+template <typename L>
 struct PendingPacket {
-    __m128 t_enter;
+    typename L::V t_enter;
     uint32_t index;
     int lanes;
 };
@@ -28,47 +59,48 @@ struct PendingPacket {
 // against each lane's own hits[lane].t, as its walk tests it. visit (leaf, lanes) tests a
 // leaf for the given lanes and answers the lanes among them that are done (they then
 // leave the walk). Returns the lanes that are done among lanes.
-template <int kOctant, typename Visit>
-int walk_packet(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray* rays, HitRecord* hits,
-                int count, int lanes, const Visit& visit) {
-    const PacketRay r(rays, count);
-    alignas(16) float limits[kPacketLanes];
-    for (int lane = 0; lane < kPacketLanes; ++lane) limits[lane] = lanes >> lane & 1 ? hits[lane].t : kDoneLimit;
-    __m128 limit = _mm_load_ps(limits);  // -infinity in lanes that are done
-    PendingPacket inline_stack[kInlineStackSize];
-    PendingPacket* stack = max_depth <= kInlineStackSize ? inline_stack : deep_stack<PendingPacket>(max_depth);
+template <typename L, int kOctant, typename Visit>
+int walk_packet(const TreeView& t, const Ray* rays, HitRecord* hits, int count, int lanes, const Visit& visit) {
+    using V = typename L::V;
+    const PacketRay<L> r(rays, count);
+    alignas(32) float limits[L::kCount];
+    for (int lane = 0; lane < L::kCount; ++lane) limits[lane] = lanes >> lane & 1 ? hits[lane].t : kDoneLimit;
+    V limit = L::load(limits);  // -infinity in lanes that are done
+    PendingPacket<L> inline_stack[kInlineStackSize];
+    PendingPacket<L>* stack =
+        t.max_depth <= kInlineStackSize ? inline_stack : deep_stack<PendingPacket<L>>(t.max_depth);
     int pending = 0;
     int done = 0;
     int active = lanes;  // the lanes whose walk enters the node
     uint32_t index = 0;
     for (;;) {
-        const BVHNode& node = tree[index];
+        const BVHNode& node = t.tree[index];
         if (node.is_leaf) {
-            const int finished = visit(leaves[node.ptr], active);
+            const int finished = visit(t.leaves[node.ptr], active);
             done |= finished;
             for (int open = active; open != 0; open &= open - 1) {
                 const int lane = __builtin_ctz(static_cast<unsigned>(open));
                 limits[lane] = finished >> lane & 1 ? kDoneLimit : hits[lane].t;
             }
-            limit = _mm_load_ps(limits);
+            limit = L::load(limits);
             if (done == lanes) return done;
         } else {
-            const float* boxes = reinterpret_cast<const float*>(tree + node.ptr);
-            __m128 enter_left, enter_right;
-            const int left = packet_box_test<kOctant>(boxes, r, limit, enter_left) & active;
-            const int right = packet_box_test<kOctant>(boxes + 8, r, limit, enter_right) & active;
+            const float* boxes = reinterpret_cast<const float*>(t.tree + node.ptr);
+            V enter_left, enter_right;
+            const int left = packet_box_test<L, kOctant>(boxes, r, limit, enter_left) & active;
+            const int right = packet_box_test<L, kOctant>(boxes + 8, r, limit, enter_right) & active;
             // A ray running toward lower coordinates on the split axis meets the right
             // (upper) child first.
             const uint32_t near = kOctant >> node.axis & 1, far = 1 - near;
             const int entered_near = near ? right : left, entered_far = near ? left : right;
             if (entered_near != 0) {
                 if (entered_far != 0) {
-                    assert(pending < max_depth);
+                    assert(pending < t.max_depth);
                     stack[pending++] = {near ? enter_left : enter_right, node.ptr + far, entered_far};
                     // Start fetching what the far child will read when it comes off.
-                    const BVHNode& later = tree[node.ptr + far];
-                    const void* next = later.is_leaf ? static_cast<const void*>(leaves + later.ptr)
-                                                     : static_cast<const void*>(tree + later.ptr);
+                    const BVHNode& later = t.tree[node.ptr + far];
+                    const void* next = later.is_leaf ? static_cast<const void*>(t.leaves + later.ptr)
+                                                     : static_cast<const void*>(t.tree + later.ptr);
                     _mm_prefetch(static_cast<const char*>(next), _MM_HINT_T0);
                 }
                 index = node.ptr + near;
@@ -84,24 +116,24 @@ int walk_packet(const BVHNode* tree, const LeafRecord* leaves, int max_depth, co
         do {
             if (pending == 0) return done;
             --pending;
-            active = stack[pending].lanes & _mm_movemask_ps(_mm_cmpgt_ps(limit, stack[pending].t_enter));
+            active = stack[pending].lanes & L::mask(L::gt(limit, stack[pending].t_enter));
         } while (active == 0);
         index = stack[pending].index;
     }
 }
 
-template <typename Visit>
-int walk_octant_packet(int octant, const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray* rays,
-                       HitRecord* hits, int count, int lanes, const Visit& visit) {
+template <typename L, typename Visit>
+int walk_octant_packet(int octant, const TreeView& t, const Ray* rays, HitRecord* hits, int count, int lanes,
+                       const Visit& visit) {
     switch (octant) {
-    case 0: return walk_packet<0>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
-    case 1: return walk_packet<1>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
-    case 2: return walk_packet<2>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
-    case 3: return walk_packet<3>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
-    case 4: return walk_packet<4>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
-    case 5: return walk_packet<5>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
-    case 6: return walk_packet<6>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
-    default: return walk_packet<7>(tree, leaves, max_depth, rays, hits, count, lanes, visit);
+    case 0: return walk_packet<L, 0>(t, rays, hits, count, lanes, visit);
+    case 1: return walk_packet<L, 1>(t, rays, hits, count, lanes, visit);
+    case 2: return walk_packet<L, 2>(t, rays, hits, count, lanes, visit);
+    case 3: return walk_packet<L, 3>(t, rays, hits, count, lanes, visit);
+    case 4: return walk_packet<L, 4>(t, rays, hits, count, lanes, visit);
+    case 5: return walk_packet<L, 5>(t, rays, hits, count, lanes, visit);
+    case 6: return walk_packet<L, 6>(t, rays, hits, count, lanes, visit);
+    default: return walk_packet<L, 7>(t, rays, hits, count, lanes, visit);
     }
 }
 
@@ -118,101 +150,96 @@ int each_lane(const LeafRecord& leaf, int lanes, const VisitOne& visit_one) {
 }
 
 // Origins and directions of a packet's rays, for the leaf tests.
+template <typename L>
 struct PacketLines {
-    __m128 origin[3], dir[3];
+    typename L::V origin[3], dir[3];
     PacketLines(const Ray* rays, int count) {
-        load_lanes(rays, count, &Ray::origin, origin);
-        load_lanes(rays, count, &Ray::dir, dir);
+        load_lanes<L>(rays, count, &Ray::origin, origin);
+        load_lanes<L>(rays, count, &Ray::dir, dir);
     }
 };
 
 // triangle_hit (a, b, c, normal) for the rays of a packet at once, lane by lane the same
 // float operations in the same order: the lanes whose hit it is, with their distances
 // in t, against each lane's limit.
-int triangle_hit_lanes(const Vec3* g, const PacketLines& r, __m128 limit, __m128& t) {
+template <typename L, typename V = typename L::V>
+int triangle_hit_lanes(const Vec3* g, const PacketLines<L>& r, V limit, V& t) {
     const Vec3 a = g[0], b = g[1], c = g[2], n = g[3];
-    const auto set = [](float v) { return _mm_set1_ps(v); };
-    const auto mul = [](__m128 x, __m128 y) { return _mm_mul_ps(x, y); };
-    const auto add = [](__m128 x, __m128 y) { return _mm_add_ps(x, y); };
-    const auto sub = [](__m128 x, __m128 y) { return _mm_sub_ps(x, y); };
+    const auto set = [](float v) { return L::set1(v); };
     // plane_crossing: dot (normal, dir), then dot (a - origin, normal) / it.
-    const __m128 denom = add(add(mul(set(n.x), r.dir[0]), mul(set(n.y), r.dir[1])), mul(set(n.z), r.dir[2]));
-    const __m128 to_x = sub(set(a.x), r.origin[0]), to_y = sub(set(a.y), r.origin[1]), to_z = sub(set(a.z), r.origin[2]);
-    t = _mm_div_ps(add(add(mul(to_x, set(n.x)), mul(to_y, set(n.y))), mul(to_z, set(n.z))), denom);
-    __m128 inside = _mm_andnot_ps(_mm_cmpeq_ps(denom, _mm_setzero_ps()), _mm_cmpge_ps(t, _mm_setzero_ps()));
-    inside = _mm_and_ps(inside, _mm_and_ps(_mm_cmpgt_ps(t, set(kMinTriangleDistance)), _mm_cmplt_ps(t, limit)));
-    if (_mm_movemask_ps(inside) == 0) return 0;
-    const __m128 px = add(r.origin[0], mul(r.dir[0], t)), py = add(r.origin[1], mul(r.dir[1], t)),
-                 pz = add(r.origin[2], mul(r.dir[2], t));
+    const V denom = L::add(L::add(L::mul(set(n.x), r.dir[0]), L::mul(set(n.y), r.dir[1])), L::mul(set(n.z), r.dir[2]));
+    const V to_x = L::sub(set(a.x), r.origin[0]), to_y = L::sub(set(a.y), r.origin[1]),
+            to_z = L::sub(set(a.z), r.origin[2]);
+    t = L::div(L::add(L::add(L::mul(to_x, set(n.x)), L::mul(to_y, set(n.y))), L::mul(to_z, set(n.z))), denom);
+    V inside = L::and_not(L::eq(denom, L::zero()), L::ge(t, L::zero()));
+    inside = L::bit_and(inside, L::bit_and(L::gt(t, set(kMinTriangleDistance)), L::lt(t, limit)));
+    if (L::mask(inside) == 0) return 0;
+    const V px = L::add(r.origin[0], L::mul(r.dir[0], t)), py = L::add(r.origin[1], L::mul(r.dir[1], t)),
+            pz = L::add(r.origin[2], L::mul(r.dir[2], t));
     // dot (normal, cross (to - from, p - from)) < 0 turns the lane away, for each edge.
     const auto outside = [&](Vec3 from, Vec3 to) {
         const Vec3 u = to - from;
-        const __m128 vx = sub(px, set(from.x)), vy = sub(py, set(from.y)), vz = sub(pz, set(from.z));
-        const __m128 wx = sub(mul(set(u.y), vz), mul(set(u.z), vy));
-        const __m128 wy = sub(mul(set(u.z), vx), mul(set(u.x), vz));
-        const __m128 wz = sub(mul(set(u.x), vy), mul(set(u.y), vx));
-        const __m128 side = add(add(mul(set(n.x), wx), mul(set(n.y), wy)), mul(set(n.z), wz));
-        return _mm_cmplt_ps(side, _mm_setzero_ps());
+        const V vx = L::sub(px, set(from.x)), vy = L::sub(py, set(from.y)), vz = L::sub(pz, set(from.z));
+        const V wx = L::sub(L::mul(set(u.y), vz), L::mul(set(u.z), vy));
+        const V wy = L::sub(L::mul(set(u.z), vx), L::mul(set(u.x), vz));
+        const V wz = L::sub(L::mul(set(u.x), vy), L::mul(set(u.y), vx));
+        const V side = L::add(L::add(L::mul(set(n.x), wx), L::mul(set(n.y), wy)), L::mul(set(n.z), wz));
+        return L::lt(side, L::zero());
     };
-    inside = _mm_andnot_ps(outside(a, b), inside);
-    inside = _mm_andnot_ps(outside(b, c), inside);
-    inside = _mm_andnot_ps(outside(c, a), inside);
-    return _mm_movemask_ps(inside);
+    inside = L::and_not(outside(a, b), inside);
+    inside = L::and_not(outside(b, c), inside);
+    inside = L::and_not(outside(c, a), inside);
+    return L::mask(inside);
 }
 
 // Walks the lanes whose rays enter the root's box (tested as the single-ray walk tests
 // it, against each lane's hits[lane].t), one group per octant. Returns the lanes done.
-template <typename Visit>
-int walk_lanes(const BVHNode* tree, const LeafRecord* leaves, int max_depth, const Ray* rays, HitRecord* hits,
-               int count, int lanes, const Visit& visit) {
+template <typename L, typename Visit>
+int walk_lanes(const TreeView& t, const Ray* rays, HitRecord* hits, int count, int lanes, const Visit& visit) {
     int walking[8] = {};  // lanes by octant
     for (int lane = 0; lane < count; ++lane) {
-        if (lanes >> lane & 1 && box_test(reinterpret_cast<const float*>(tree), rays[lane], hits[lane].t))
+        if (lanes >> lane & 1 && box_test(reinterpret_cast<const float*>(t.tree), rays[lane], hits[lane].t))
             walking[ray_octant(rays[lane])] |= 1 << lane;
     }
     int done = 0;
     for (int octant = 0; octant < 8; ++octant) {
-        if (walking[octant] != 0)
-            done |= walk_octant_packet(octant, tree, leaves, max_depth, rays, hits, count, walking[octant], visit);
+        if (walking[octant] != 0) done |= walk_octant_packet<L>(octant, t, rays, hits, count, walking[octant], visit);
     }
     return done;
 }
 
-}  // namespace
-
-int StackBVH::closest_hit_packet(const Ray* rays, HitRecord* hits, int count) const {
-    static_assert(kRayPacket == kPacketLanes);
-    assert(count >= 0 && count <= kRayPacket);
-    const PrimitiveBase* found[kPacketLanes] = {};
+template <typename L>
+int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count) {
+    assert(count >= 0 && count <= L::kCount);
+    const PrimitiveBase* found[L::kCount] = {};
     // closest_hit's order: the infinite kinds, then the tree.
     for (int lane = 0; lane < count; ++lane) {
-        for (const PrimitiveBase* p : unbounded) {
+        for (const PrimitiveBase* p : t.unbounded) {
             if (p->intersect(rays[lane], hits[lane])) found[lane] = p;
         }
     }
-    if (node_total > 0) {
-        const PacketLines lines(rays, count);
+    if (t.has_tree) {
+        const PacketLines<L> lines(rays, count);
         const auto visit_one = [&](const LeafRecord& leaf, int lane) {
             if (leaf_intersect(leaf, rays[lane], hits[lane])) found[lane] = leaf.prim;
             return false;
         };
-        walk_lanes(nodes.data(), leaves.data(), max_depth, rays, hits, count, (1 << count) - 1,
-                   [&](const LeafRecord& leaf, int lanes) {
-                       // A triangle that several lanes reach is tested for all of them at once.
-                       if (leaf.kind != LeafKind::kTriangle || (lanes & (lanes - 1)) == 0)
-                           return each_lane(leaf, lanes, visit_one);
-                       alignas(16) float limits[kPacketLanes], t[kPacketLanes];
-                       for (int lane = 0; lane < kPacketLanes; ++lane) limits[lane] = hits[lane].t;
-                       __m128 distances;
-                       const int hit_lanes = triangle_hit_lanes(leaf.geometry, lines, _mm_load_ps(limits), distances) & lanes;
-                       _mm_store_ps(t, distances);
-                       for (int open = hit_lanes; open != 0; open &= open - 1) {
-                           const int lane = __builtin_ctz(static_cast<unsigned>(open));
-                           hits[lane].t = t[lane];
-                           found[lane] = leaf.prim;
-                       }
-                       return 0;
-                   });
+        walk_lanes<L>(t, rays, hits, count, (1 << count) - 1, [&](const LeafRecord& leaf, int lanes) {
+            // A triangle that several lanes reach is tested for all of them at once.
+            if (leaf.kind != LeafKind::kTriangle || (lanes & (lanes - 1)) == 0)
+                return each_lane(leaf, lanes, visit_one);
+            alignas(32) float limits[L::kCount], distances[L::kCount];
+            for (int lane = 0; lane < L::kCount; ++lane) limits[lane] = hits[lane].t;
+            typename L::V hit_t;
+            const int hit_lanes = triangle_hit_lanes<L>(leaf.geometry, lines, L::load(limits), hit_t) & lanes;
+            L::store(distances, hit_t);
+            for (int open = hit_lanes; open != 0; open &= open - 1) {
+                const int lane = __builtin_ctz(static_cast<unsigned>(open));
+                hits[lane].t = distances[lane];
+                found[lane] = leaf.prim;
+            }
+            return 0;
+        });
     }
     int hit_lanes = 0;
     for (int lane = 0; lane < count; ++lane) {
@@ -224,26 +251,69 @@ int StackBVH::closest_hit_packet(const Ray* rays, HitRecord* hits, int count) co
     return hit_lanes;
 }
 
-int StackBVH::any_hit_packet(const Ray* rays, const float* max_distance, int count) const {
-    static_assert(kRayPacket == kPacketLanes);
-    assert(count >= 0 && count <= kRayPacket);
-    HitRecord hits[kPacketLanes];
+template <typename L>
+int any_hits(const TreeView& t, const Ray* rays, const float* max_distance, int count) {
+    assert(count >= 0 && count <= L::kCount);
+    HitRecord hits[L::kCount];
     int occluded = 0;
     // any_hit's order: the infinite kinds, then the tree.
     for (int lane = 0; lane < count; ++lane) {
-        for (const PrimitiveBase* p : unbounded) {
+        for (const PrimitiveBase* p : t.unbounded) {
             if (p->intersect(rays[lane], hits[lane]) && max_distance[lane] > hits[lane].t) {
                 occluded |= 1 << lane;
                 break;
             }
         }
     }
-    if (node_total == 0) return occluded;
-    return occluded | walk_lanes(nodes.data(), leaves.data(), max_depth, rays, hits, count,
-                                 ((1 << count) - 1) & ~occluded, [&](const LeafRecord& leaf, int lanes) {
-                                     return each_lane(leaf, lanes, [&](const LeafRecord& one, int lane) {
-                                         return leaf_intersect(one, rays[lane], hits[lane]) &&
-                                                max_distance[lane] > hits[lane].t;
-                                     });
-                                 });
+    if (!t.has_tree) return occluded;
+    return occluded | walk_lanes<L>(t, rays, hits, count, ((1 << count) - 1) & ~occluded,
+                                    [&](const LeafRecord& leaf, int lanes) {
+                                        return each_lane(leaf, lanes, [&](const LeafRecord& one, int lane) {
+                                            return leaf_intersect(one, rays[lane], hits[lane]) &&
+                                                   max_distance[lane] > hits[lane].t;
+                                        });
+                                    });
+}
+
+// walk (lanes, first, count) on the rays from first on, in the lanes it names.
+template <typename Walk>
+[[gnu::target("avx2"), gnu::flatten]] int in_avx_lanes(const Walk& walk, int count) {
+    return walk(AvxLanes{}, 0, count);
+}
+
+// The packet's answer from walk (lanes, first, count): one walk in four lanes for four
+// rays or fewer, else one in eight AVX lanes where the processor has them, else two
+// halves in four lanes.
+template <typename Walk>
+int in_widest_lanes(const Walk& walk, int count) {
+    constexpr int kSse = SseLanes::kCount;
+    if (count <= kSse) return walk(SseLanes{}, 0, count);
+    if constexpr (ORVEX_AVX_WALK) {
+        if (avx_packets) return in_avx_lanes(walk, count);
+    }
+    return walk(SseLanes{}, 0, kSse) | walk(SseLanes{}, kSse, count - kSse) << kSse;
+}
+
+}  // namespace
+
+static_assert(kRayPacket == AvxLanes::kCount && kRayPacket == 2 * SseLanes::kCount);
+
+int StackBVH::closest_hit_packet(const Ray* rays, HitRecord* hits, int count) const {
+    assert(count >= 0 && count <= kRayPacket);
+    const TreeView t{nodes.data(), leaves.data(), max_depth, unbounded, node_total > 0};
+    return in_widest_lanes(
+        [&](auto lanes, int first, int n) {
+            return closest_hits<decltype(lanes)>(t, rays + first, hits + first, n);
+        },
+        count);
+}
+
+int StackBVH::any_hit_packet(const Ray* rays, const float* max_distance, int count) const {
+    assert(count >= 0 && count <= kRayPacket);
+    const TreeView t{nodes.data(), leaves.data(), max_depth, unbounded, node_total > 0};
+    return in_widest_lanes(
+        [&](auto lanes, int first, int n) {
+            return any_hits<decltype(lanes)>(t, rays + first, max_distance + first, n);
+        },
+        count);
 }

@@ -92,7 +92,6 @@ void trace_pixel(float x, float y) {
 }
 
 void trace_pixels(int x, int y, int count) {
-    static_assert(kRayPacket <= 4, "primary_rays makes at most four rays at once");
     assert(scene.camera && scene.background);
     // Made once for the span, not per packet or pixel: primary_rays sets every field of
     // its rays, and shade_primary every field of the record.
