@@ -1,12 +1,16 @@
 #include "engines/super_sampler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
+#include <utility>
 
 #include "core/debug_log.h"
 #include "core/random.h"
+#include "core/ray.h"
 #include "engines/engine_frame.h"
+#include "geometry/primitive.h"
 #include "shading/trace.h"
 
 namespace {
@@ -21,14 +25,38 @@ float jitter(int k, int pixel) {
 
 }  // namespace
 
-void sample_pixel(PixelSamples& samples, int c, int r) {
+void sample_pixel(PixelSamples& samples, int c, int r, uint32_t stream) {
+    constexpr int kSamples = 9;
+    // The nine positions are drawn ahead from the pixel's stream and their primary rays
+    // traced together; the stream then starts again for the samples proper. A shader that
+    // draws from the stream moves the later positions: a sample whose position is not the
+    // one drawn ahead is traced alone.
+    float ahead_x[kSamples], ahead_y[kSamples];
+    seed_engine_stream(EngineStream::kSuperSampler, stream);
+    for (int s = 0, j = -1; j <= 1; ++j) {
+        for (int k = -1; k <= 1; ++k, ++s) {
+            ahead_x[s] = jitter(k, c);
+            ahead_y[s] = jitter(j, r);
+        }
+    }
+    Ray rays[kSamples];
+    HitRecord hits[kSamples];
+    bool found[kSamples];
+    find_primary_hits(ahead_x, ahead_y, kSamples, rays, hits, found);
+
+    seed_engine_stream(EngineStream::kSuperSampler, stream);
+    ShadeRecord rec;  // both ways of tracing set every field
     Sample* out = samples.s;
-    for (int j = -1; j <= 1; ++j) {
-        for (int k = -1; k <= 1; ++k, ++out) {
+    for (int s = 0, j = -1; j <= 1; ++j) {
+        for (int k = -1; k <= 1; ++k, ++out, ++s) {
             out->x = jitter(k, c);
             out->y = jitter(j, r);
-            ShadeRecord rec;
-            trace_sample(out->x, out->y, rec, out->colour);
+            if (std::bit_cast<uint32_t>(out->x) == std::bit_cast<uint32_t>(ahead_x[s]) &&
+                std::bit_cast<uint32_t>(out->y) == std::bit_cast<uint32_t>(ahead_y[s])) {
+                shade_sample(out->x, out->y, rays[s], hits[s], found[s], rec, out->colour);
+            } else {
+                trace_sample(out->x, out->y, rec, out->colour);
+            }
             if (j == 0 && k == 0) record_at(scene, c, r) = rec;
         }
     }
@@ -39,15 +67,27 @@ void filter_pixel(const PixelSamples* above, const PixelSamples* row, const Pixe
     // In double, so that equal colours average to exactly that colour.
     double sum[3] = {0, 0, 0};
     int n = 0;
-    for (const PixelSamples* samples : {above, row, below}) {
+    // A sample lies within -0.15 .. 0.1834 of the centre of its third of its pixel (k / 3
+    // off the pixel), so of a neighbour's samples only those in the third next to this
+    // pixel can come within 0.6 of it: the others are not looked at, and the sums take the
+    // same samples in the same order.
+    const auto thirds = [](int d) { return d < 0 ? std::pair{1, 1} : d > 0 ? std::pair{-1, -1} : std::pair{-1, 1}; };
+    const PixelSamples* rows[3] = {above, row, below};
+    for (int dr = -1; dr <= 1; ++dr) {
+        const PixelSamples* samples = rows[dr + 1];
         if (!samples) continue;
+        const auto [j_first, j_last] = thirds(dr);
         for (int col = std::max(c - 1, 0); col <= std::min(c + 1, width - 1); ++col) {
-            for (const Sample& smp : samples[col].s) {
-                if (!(std::fabs(smp.x - c) < 0.6f && std::fabs(smp.y - r) < 0.6f)) continue;
-                ++n;
-                sum[0] += smp.colour.r;
-                sum[1] += smp.colour.g;
-                sum[2] += smp.colour.b;
+            const auto [k_first, k_last] = thirds(col - c);
+            for (int j = j_first; j <= j_last; ++j) {
+                for (int k = k_first; k <= k_last; ++k) {
+                    const Sample& smp = samples[col].s[(j + 1) * 3 + k + 1];
+                    if (!(std::fabs(smp.x - c) < 0.6f && std::fabs(smp.y - r) < 0.6f)) continue;
+                    ++n;
+                    sum[0] += smp.colour.r;
+                    sum[1] += smp.colour.g;
+                    sum[2] += smp.colour.b;
+                }
             }
         }
     }
@@ -67,8 +107,7 @@ void SuperSampler::render(Scene& s) {
     const auto sample = [&](long i, int first) {
         const int r = first + static_cast<int>(i / width), c = static_cast<int>(i % width);
         // One stream per pixel: the samples repeat whichever thread takes the pixel.
-        seed_engine_stream(EngineStream::kSuperSampler, static_cast<uint32_t>(r) * static_cast<uint32_t>(width) + c);
-        sample_pixel(row_of(r)[c], c, r);
+        sample_pixel(row_of(r)[c], c, r, static_cast<uint32_t>(r) * static_cast<uint32_t>(width) + c);
     };
     stop_frame = false;
     // Bands: rows 0 .. 10, then 11 .. 20, 21 .. 30, ...: the hook follows rows 10, 20, ...

@@ -1,6 +1,7 @@
 #pragma once
 // Anti-aliasing: nine jittered samples per pixel, each pixel the average of the samples of
 // its own and its neighbours' sets that lie within 0.6 pixel of it in both directions.
+#include <cstdint>
 #include <vector>
 
 #include "core/vec3.h"
@@ -31,9 +32,9 @@ private:
     std::vector<PixelSamples> ring_;
 };
 
-// Samples pixel (c, r) into samples; slot (c, r) of pixel_records gets the record of the
-// centre sample.
-void sample_pixel(PixelSamples& samples, int c, int r);
+// Samples pixel (c, r) into samples from the super sampler's random stream number stream;
+// slot (c, r) of pixel_records gets the record of the centre sample.
+void sample_pixel(PixelSamples& samples, int c, int r, uint32_t stream);
 // Writes pixel (c, r) of frame_image as the average of the samples of rows r - 1 .. r + 1
 // (above or below may be null) and columns c - 1 .. c + 1 of the frame that lie within
 // 0.6 pixel of it. Each row array holds width entries.

@@ -34,15 +34,27 @@ uint8_t to_byte(float& channel) {
     return static_cast<uint8_t>(channel);
 }
 
-Ray primary_ray_at(float x, float y) {
-    Ray ray;
+void set_primary_ray(Ray& ray, float x, float y) {
     ray.origin = scene.camera->pos;
     prepare_ray(ray, primary_direction(*scene.camera, x, y));
-    return ray;
 }
 
-// Shades the primary ray of pixel position (x, y) from what its search found.
-void shade_primary(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
+// Writes the shaded pixel position (x, y) into the frame and its record into pixel_records.
+void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
+    // Truncation toward zero maps (-1, width) onto the columns 0 .. width-1; the range
+    // test comes first so that NaN and huge positions never reach the conversion.
+    if (!(x > -1 && x < static_cast<float>(scene.width) && y > -1 && y < static_cast<float>(scene.height)))
+        return;
+    const int px = static_cast<int>(x), py = static_cast<int>(y);
+    put_pixel(px, py, colour);
+    const size_t slot = pixel_index(px, py);
+    // The frame size may have been changed without new buffers yet: never write past them.
+    if (slot < scene.pixel_records.size()) scene.pixel_records[slot] = rec;
+}
+
+}  // namespace
+
+void shade_sample(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
                    Color& colour) {
     const PrimitiveBase* prim = found ? hit.prim : scene.background;
     // Field by field into the record: a temporary built first and copied over would be
@@ -61,27 +73,32 @@ void shade_primary(float x, float y, const Ray& ray, const HitRecord& hit, bool 
     shade(rec.prim, rec, colour);
 }
 
-// Writes the shaded pixel position (x, y) into the frame and its record into pixel_records.
-void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
-    // Truncation toward zero maps (-1, width) onto the columns 0 .. width-1; the range
-    // test comes first so that NaN and huge positions never reach the conversion.
-    if (!(x > -1 && x < static_cast<float>(scene.width) && y > -1 && y < static_cast<float>(scene.height)))
-        return;
-    const int px = static_cast<int>(x), py = static_cast<int>(y);
-    put_pixel(px, py, colour);
-    const size_t slot = pixel_index(px, py);
-    // The frame size may have been changed without new buffers yet: never write past them.
-    if (slot < scene.pixel_records.size()) scene.pixel_records[slot] = rec;
-}
-
-}  // namespace
-
 void trace_sample(float x, float y, ShadeRecord& rec, Color& colour) {
     assert(scene.camera && scene.background);
-    const Ray ray = primary_ray_at(x, y);
+    Ray ray;
+    set_primary_ray(ray, x, y);
     HitRecord hit;
     const bool found = nearest_hit(ray, hit);
-    shade_primary(x, y, ray, hit, found, rec, colour);
+    shade_sample(x, y, ray, hit, found, rec, colour);
+}
+
+void find_primary_hits(const float* x, const float* y, int count, Ray* rays, HitRecord* hits, bool* found) {
+    assert(scene.camera);
+    for (int first = 0; first < count; first += kRayPacket) {
+        const int size = std::min(kRayPacket, count - first);
+        for (int i = first; i < first + size; ++i) {
+            // In place: a ray built apart and copied over would be read back in 16-byte
+            // pieces from its smaller stores, which stalls.
+            set_primary_ray(rays[i], x[i], y[i]);
+            hits[i] = HitRecord{};
+        }
+        if (size == 1) {  // one ray walks faster alone
+            found[first] = nearest_hit(rays[first], hits[first]);
+            continue;
+        }
+        const int hit = scene.accelerator ? scene.accelerator->closest_hit_packet(rays + first, hits + first, size) : 0;
+        for (int i = 0; i < size; ++i) found[first + i] = (hit >> i & 1) != 0;
+    }
 }
 
 void trace_pixel(float x, float y) {
@@ -106,7 +123,7 @@ void trace_pixels(int x, int y, int count) {
         for (int i = 0; i < size; ++i) {
             const float px = static_cast<float>(first + i), py = static_cast<float>(y);
             Color colour;
-            shade_primary(px, py, rays[i], hits[i], found >> i & 1, rec, colour);
+            shade_sample(px, py, rays[i], hits[i], found >> i & 1, rec, colour);
             store_pixel(px, py, rec, colour);
         }
     }

@@ -4,6 +4,9 @@
 #include "core/shade_record.h"
 #include "core/vec3.h"
 
+struct Ray;
+struct HitRecord;
+
 // Traces, shades and (inside the frame) stores pixel position (x, y); fractional
 // positions are allowed and truncated toward zero for the pixel they write.
 void trace_pixel(float x, float y);
@@ -16,6 +19,16 @@ void trace_pixels(int x, int y, int count);
 // Traces and shades pixel position (x, y) as trace_pixel does, but leaves the record (as
 // the shader left it) and the unclamped colour to the caller: nothing of the frame is written.
 void trace_sample(float x, float y, ShadeRecord& rec, Color& colour);
+
+// The primary rays through count sample positions (x[i], y[i]) and their nearest hits,
+// as trace_sample finds them, traced together in packets: found[i] tells whether
+// hits[i] holds a hit.
+void find_primary_hits(const float* x, const float* y, int count, Ray* rays, HitRecord* hits, bool* found);
+
+// The rest of trace_sample for position (x, y), from its ray and what find_primary_hits
+// found for it.
+void shade_sample(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
+                  Color& colour);
 
 // Clamps colour to 0..255 in place (NaN becomes 0) and writes its three bytes to
 // pixel (x, y); a position outside the frame writes and clamps nothing.

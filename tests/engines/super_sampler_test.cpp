@@ -5,11 +5,13 @@
 
 #include "core/debug_log.h"
 #include "core/frame_step.h"
+#include "core/random.h"
 #include "core/scene.h"
 #include "engines/engine_fixture.h"
 #include "engines/engine_frame.h"
 #include "engines/normal_engine.h"
 #include "engines/super_sampler.h"
+#include "shading/trace.h"
 
 namespace {
 
@@ -72,6 +74,43 @@ TEST_F(SuperSampling, EachSlotKeepsItsCentreSampleAndRepeatsPerSeed) {
     EXPECT_EQ(render_with(engine), first);
     frame_index = 4;
     EXPECT_NE(render_with(engine), first);  // the jitter follows the frame
+}
+
+int draws = 0;
+
+// Colours by the exact hit point, and on every other third of a pixel draws from the
+// random stream, which moves the positions of the pixel's later samples.
+void paint_and_draw(ShadeRecord& rec, Color& out) {
+    if (static_cast<int>(rec.screen.x * 3) % 2 == 0) {
+        rand15();
+        ++draws;
+    }
+    out = {rec.hit_point.x * 1000 + 5000, rec.hit_point.y * 1000 + 5000, 7};
+}
+
+// The samples' rays are traced ahead together from positions drawn ahead; a sample whose
+// position a shader's draw has moved must still show what its own position shows.
+TEST_F(SuperSampling, EachSampleShowsItsOwnPositionWhenShadersDrawFromTheStream) {
+    make_wall_scene(8, 3, paint_and_draw);
+    draws = 0;
+    int samples_seen = 0;
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 8; ++c) {
+            PixelSamples samples;
+            sample_pixel(samples, c, r, static_cast<uint32_t>(100 + 8 * r + c));
+            for (const Sample& smp : samples.s) {
+                ShadeRecord rec;
+                Color expected;
+                trace_sample(smp.x, smp.y, rec, expected);
+                EXPECT_EQ(smp.colour.r, expected.r) << c << ", " << r;
+                EXPECT_EQ(smp.colour.g, expected.g) << c << ", " << r;
+                ++samples_seen;
+            }
+        }
+    }
+    // Some samples drew (twice each: in the pixel and in the check), not all.
+    EXPECT_GT(draws, samples_seen / 4);
+    EXPECT_LT(draws, 2 * samples_seen - samples_seen / 4);
 }
 
 TEST_F(SuperSampling, EveryPixelIsFilteredFromTheSamplesAroundIt) {
