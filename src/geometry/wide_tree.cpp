@@ -6,12 +6,16 @@
 #include <vector>
 
 #include "core/bounds3.h"
+#include "geometry/parallel_chunks.h"
 #include "geometry/stack_bvh.h"
 
 namespace {
 
-// Subtrees the top levels hand out to the threads.
+// Subtrees the top levels hand out to the threads, and the size of tree (binary nodes)
+// from which they are worth the threads' start: as the build, on all threads past kChunk
+// primitives.
 constexpr size_t kSubtrees = 256;
+constexpr int kParallelNodes = 2 * static_cast<int>(kChunk);
 
 // The cut of a binary node's subtree that one wide node holds, in the binary tree's
 // left-to-right order, and how it was made: the binary node's children, then, while fewer
@@ -192,7 +196,8 @@ void WideTree::collapse(const BVHNode* binary, int node_count) {
     const int count = static_cast<int>(subtrees.size());
     std::vector<uint32_t> first(count + 1);
     std::vector<int> depth(count);
-#pragma omp parallel for schedule(dynamic, 1)
+    const bool threads = node_count > kParallelNodes;
+#pragma omp parallel for schedule(dynamic, 1) if (threads)
     for (int f = 0; f < count; ++f) first[f + 1] = collapse_subtree(binary, subtrees[f], nullptr, 0, depth[f]);
     first[0] = static_cast<uint32_t>(top.size());
     for (int f = 0; f < count; ++f) first[f + 1] += first[f];
@@ -216,7 +221,7 @@ void WideTree::collapse(const BVHNode* binary, int node_count) {
         }
     }
     assert(next == top_count + static_cast<uint32_t>(count));
-#pragma omp parallel for schedule(dynamic, 1)
+#pragma omp parallel for schedule(dynamic, 1) if (threads)
     for (int f = 0; f < count; ++f) {
         int levels = 0;
         collapse_subtree(binary, subtrees[f], nodes.data(), first[f], levels);

@@ -444,6 +444,12 @@ TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
                 ASSERT_EQ(std::memcmp(&a.bounds_min, &b.bounds_min, sizeof(Vec3)), 0) << i;
                 ASSERT_EQ(std::memcmp(&a.bounds_max, &b.bounds_max, sizeof(Vec3)), 0) << i;
             }
+            // The single rays' wide copy, made on all threads for a tree this large.
+            std::mt19937 rng(static_cast<uint32_t>(count + threads));
+            for (int i = 0; i < 200; ++i) {
+                const Ray ray = make_ray(random_point(rng, 12), random_direction(rng));
+                expect_agreement(together, plain_walk(together, ray), ray);
+            }
         }
         omp_set_num_threads(all_threads);
     }
