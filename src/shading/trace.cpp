@@ -34,6 +34,8 @@ uint8_t to_byte(float& channel) {
     return static_cast<uint8_t>(channel);
 }
 
+// In place: a ray built apart and copied over would be read back in 16-byte pieces from
+// its smaller stores, which stalls.
 void set_primary_ray(Ray& ray, float x, float y) {
     ray.origin = scene.camera->pos;
     prepare_ray(ray, primary_direction(*scene.camera, x, y));
@@ -55,7 +57,7 @@ void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
 }  // namespace
 
 void shade_sample(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
-                   Color& colour) {
+                  Color& colour) {
     const PrimitiveBase* prim = found ? hit.prim : scene.background;
     // Field by field into the record: a temporary built first and copied over would be
     // read back in 16-byte pieces from its smaller stores, which stalls every pixel.
@@ -87,8 +89,6 @@ void find_primary_hits(const float* x, const float* y, int count, Ray* rays, Hit
     for (int first = 0; first < count; first += kRayPacket) {
         const int size = std::min(kRayPacket, count - first);
         for (int i = first; i < first + size; ++i) {
-            // In place: a ray built apart and copied over would be read back in 16-byte
-            // pieces from its smaller stores, which stalls.
             set_primary_ray(rays[i], x[i], y[i]);
             hits[i] = HitRecord{};
         }
@@ -111,7 +111,7 @@ void trace_pixel(float x, float y) {
 void trace_pixels(int x, int y, int count) {
     assert(scene.camera && scene.background);
     // Made once for the span, not per packet or pixel: primary_rays sets every field of
-    // its rays, and shade_primary every field of the record.
+    // its rays, and shade_sample every field of the record.
     Ray rays[kRayPacket];
     HitRecord hits[kRayPacket];
     ShadeRecord rec;
