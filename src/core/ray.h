@@ -40,13 +40,17 @@ inline constexpr auto kRaySlabs = [] {
     return table;
 }();
 
-// Sets sign, nsign and slab from inv_dir.
-inline void set_ray_slabs(Ray& ray) {
-    const int octant = (ray.inv_dir.x < 0) | (ray.inv_dir.y < 0) << 1 | (ray.inv_dir.z < 0) << 2;
+// Sets sign, nsign and slab of the ray's octant.
+inline void set_octant_slabs(Ray& ray, int octant) {
     const RaySlabs& s = kRaySlabs[octant];
     std::memcpy(ray.slab, s.slab, sizeof ray.slab);
     std::memcpy(ray.sign, s.sign, sizeof ray.sign);
     std::memcpy(ray.nsign, s.nsign, sizeof ray.nsign);
+}
+
+// Sets sign, nsign and slab from inv_dir.
+inline void set_ray_slabs(Ray& ray) {
+    set_octant_slabs(ray, (ray.inv_dir.x < 0) | (ray.inv_dir.y < 0) << 1 | (ray.inv_dir.z < 0) << 2);
 }
 
 // Sets dir (normalised), inv_dir, sign, nsign and slab; the caller sets origin. Inline:
@@ -55,8 +59,11 @@ inline void prepare_ray(Ray& ray, Vec3 direction) {
     ray.dir = direction;
     normalize(ray.dir);
     // The three divisions as one: lane by lane the same quotients.
+    const __m128 quotients = _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(ray.dir.x, ray.dir.y, ray.dir.z, 1.0f));
     alignas(16) float inv[4];
-    _mm_store_ps(inv, _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(ray.dir.x, ray.dir.y, ray.dir.z, 1.0f)));
+    _mm_store_ps(inv, quotients);
     ray.inv_dir = {inv[0], inv[1], inv[2]};
-    set_ray_slabs(ray);
+    // The octant from the register, not from the stored floats: the same "less than 0"
+    // tests (false for NaN) in two instructions, without waiting on the store.
+    set_octant_slabs(ray, _mm_movemask_ps(_mm_cmplt_ps(quotients, _mm_setzero_ps())));
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/ray.h"
 
@@ -58,4 +59,16 @@ TEST(PrepareRay, NegativeZeroPairsWithTheMaxPlane) {
     EXPECT_EQ(ray.sign[0], 1);
     EXPECT_EQ(ray.slab[0], 0);
     EXPECT_EQ(ray.slab[1], 3);
+}
+
+TEST(PrepareRay, NanComponentsTakeThePositiveOctant) {
+    // A NaN's sign bit says nothing: the slabs follow "inv_dir < 0", false for NaN, so a
+    // ray from broken input walks as one of the positive octant, however the NaN is signed.
+    for (const float nan : {std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN()}) {
+        Ray ray;
+        prepare_ray(ray, {nan, -1, 0});
+        for (int a = 0; a < 3; ++a) EXPECT_EQ(ray.sign[a], a == 1 ? 1 : 0) << a;
+        EXPECT_EQ(ray.slab[0], 3);
+        EXPECT_EQ(ray.slab[1], 0);
+    }
 }
