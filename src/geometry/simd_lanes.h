@@ -7,6 +7,19 @@
 // [[gnu::target ("avx2"), gnu::flatten]] takes them all inline.
 #include <immintrin.h>
 
+// GCC takes a whole AVX walk inline into one AVX2 function (flatten). Clang refuses AVX
+// values in the template functions on the way there, so a clang build (the fuzzers')
+// always walks in four lanes.
+#if defined(__clang__)
+#define ORVEX_AVX_WALK 0
+#else
+#define ORVEX_AVX_WALK 1
+#endif
+
+// Whether the walks run in eight AVX lanes (set at start-up where the processor has AVX2)
+// or in four SSE lanes. Both answer the same; tests turn it off to check the second way.
+extern bool avx_lanes;
+
 struct SseLanes {
     static constexpr int kCount = 4;
     using V = __m128;

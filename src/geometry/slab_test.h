@@ -1,7 +1,7 @@
 #pragma once
-// The ray-box slab test of the accelerator: one box at a time, and four boxes at once in
-// SSE lanes. Both give, box for box, the same answer from the same float operations; the
-// four-box test only trades the early exits for lane masks.
+// The ray-box slab test of the accelerator: one box at a time, and several boxes at once
+// in SSE or AVX lanes. Both give, box for box, the same answer from the same float
+// operations; the wide test only trades the early exits for lane masks.
 #include <emmintrin.h>  // SSE2, which every x86-64 has
 
 #include <cstdint>
@@ -46,33 +46,43 @@ template <typename L, typename V = typename L::V>
     return L::mask(L::and_not(miss, pass));
 }
 
-// The ray with each of its components in all four lanes, for four boxes at once.
+// The ray with each of its components in all lanes, for several boxes at once.
+template <typename L>
 struct WideRay {
-    __m128 origin[3], inv_dir[3];
-    explicit WideRay(const Ray& ray)
-        : origin{_mm_set1_ps(ray.origin.x), _mm_set1_ps(ray.origin.y), _mm_set1_ps(ray.origin.z)},
-          inv_dir{_mm_set1_ps(ray.inv_dir.x), _mm_set1_ps(ray.inv_dir.y), _mm_set1_ps(ray.inv_dir.z)} {}
+    typename L::V origin[3], inv_dir[3];
+    [[gnu::always_inline]] explicit WideRay(const Ray& ray)
+        : origin{L::set1(ray.origin.x), L::set1(ray.origin.y), L::set1(ray.origin.z)},
+          inv_dir{L::set1(ray.inv_dir.x), L::set1(ray.inv_dir.y), L::set1(ray.inv_dir.z)} {}
 };
 
 // The ray's octant: bit 0, 1, 2 set where inv_dir is negative on x, y, z.
 inline int ray_octant(const Ray& ray) { return ray.sign[0] | ray.sign[1] << 1 | ray.sign[2] << 2; }
 
-// box_test on four boxes stored by plane, box by box in the lanes: planes[0..2] the
-// lower x, y and z of the four boxes, planes[3..5] the upper ones, for a ray of the given
-// octant (which fixes the near planes at compile time). Returns bit k for box k, and each
-// box's entry distance (box_test's final tmin) in lane k of t_enter: a box that passed
-// passes again later exactly when the then limit is above its entry distance.
-template <int kOctant>
-[[gnu::always_inline]] inline int wide_test(const float (*planes)[4], const WideRay& r, float t_limit,
-                                            __m128& t_enter) {
-    const auto slab = [&](int axis, bool negative, __m128& t_near, __m128& t_far) {
-        const __m128 low = _mm_load_ps(planes[axis]), high = _mm_load_ps(planes[axis + 3]);
-        t_near = _mm_mul_ps(_mm_sub_ps(negative ? high : low, r.origin[axis]), r.inv_dir[axis]);
-        t_far = _mm_mul_ps(_mm_sub_ps(negative ? low : high, r.origin[axis]), r.inv_dir[axis]);
-    };
-    __m128 tmin, tmax, tymin, tymax, tzmin, tzmax;
-    slab(0, kOctant & 1, tmin, tmax);
-    slab(1, kOctant & 2, tymin, tymax);
-    slab(2, kOctant & 4, tzmin, tzmax);
-    return slab_steps<SseLanes>(tmin, tmax, tymin, tymax, tzmin, tzmax, _mm_set1_ps(t_limit), t_enter);
+// box_test on kWidth boxes stored by plane, box by box in the lanes, L::kCount boxes a
+// step: planes[0..2] the lower x, y and z of the boxes, planes[3..5] the upper ones, for
+// a ray of the given octant (which fixes the near planes at compile time). Returns bit k
+// for box k, and each box's entry distance (box_test's final tmin) in t_enter[k]: a box
+// that passed passes again later exactly when the then limit is above its entry distance.
+template <typename L, int kOctant, int kWidth>
+[[gnu::always_inline]] inline int wide_test(const float (*planes)[kWidth], const WideRay<L>& r, float t_limit,
+                                            float* t_enter) {
+    static_assert(kWidth % L::kCount == 0);
+    using V = typename L::V;
+    constexpr bool kNegX = kOctant & 1, kNegY = kOctant & 2, kNegZ = kOctant & 4;
+    const V limit = L::set1(t_limit);
+    int entered = 0;
+    for (int first = 0; first < kWidth; first += L::kCount) {
+        const auto slab = [&](int axis, bool negative, V& t_near, V& t_far) {
+            const V low = L::load(planes[axis] + first), high = L::load(planes[axis + 3] + first);
+            t_near = L::mul(L::sub(negative ? high : low, r.origin[axis]), r.inv_dir[axis]);
+            t_far = L::mul(L::sub(negative ? low : high, r.origin[axis]), r.inv_dir[axis]);
+        };
+        V tmin, tmax, tymin, tymax, tzmin, tzmax, entries;
+        slab(0, kNegX, tmin, tmax);
+        slab(1, kNegY, tymin, tymax);
+        slab(2, kNegZ, tzmin, tzmax);
+        entered |= slab_steps<L>(tmin, tmax, tymin, tymax, tzmin, tzmax, limit, entries) << first;
+        L::store(t_enter + first, entries);
+    }
+    return entered;
 }

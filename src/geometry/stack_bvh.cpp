@@ -1,11 +1,17 @@
+// The AVX walks pass 32-byte vectors between functions that are all inlined into one AVX2
+// function; GCC warns of the calling convention those calls would have.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "geometry/stack_bvh.h"
 
+#include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "geometry/simd_lanes.h"
 #include "geometry/slab_test.h"
 #include "geometry/traversal_stack.h"
 
@@ -27,13 +33,14 @@ constexpr int kWideInlineStack = 128;
 
 // Walks the wide tree in the binary walk's order and calls visit (leaf record) for every
 // leaf whose box the ray enters in front of hit.t; stops early when visit returns true.
-// A node's four boxes are tested when it is reached; the entered children after the
-// first wait on the stack with their entry distances and are entered if hit.t is still
-// beyond them when they come off, which is what testing their boxes then would answer.
-template <int kOctant, typename Visit>
-bool walk_octant(const WideNode* tree, const LeafRecord* leaves, int stack_bound, const Ray& ray, HitRecord& hit,
-                 const Visit& visit) {
-    const WideRay r(ray);
+// A node's boxes are tested when it is reached, L::kCount at a time; the entered children
+// after the first wait on the stack with their entry distances and are entered if hit.t
+// is still beyond them when they come off, which is what testing their boxes then would
+// answer.
+template <typename L, int kOctant, typename Visit>
+[[gnu::always_inline]] inline bool walk_octant(const WideNode* tree, const LeafRecord* leaves, int stack_bound,
+                                               const Ray& ray, HitRecord& hit, const Visit& visit) {
+    const WideRay<L> r(ray);
     PendingNode inline_stack[kWideInlineStack];
     PendingNode* stack = stack_bound <= kWideInlineStack ? inline_stack : deep_stack<PendingNode>(stack_bound);
     int pending = 0;
@@ -43,18 +50,17 @@ bool walk_octant(const WideNode* tree, const LeafRecord* leaves, int stack_bound
             if (visit(leaves[child & ~kWideLeaf])) return true;
         } else {
             const WideNode& node = tree[child];
-            __m128 entries;
-            const int entered = wide_test<kOctant>(node.planes, r, hit.t, entries);
+            alignas(32) float t_enter[kWideWidth];
+            const int entered = wide_test<L, kOctant>(node.planes, r, hit.t, t_enter);
             if (entered != 0) {
-                alignas(16) float t_enter[4];
-                _mm_store_ps(t_enter, entries);
                 // The entered children in walk order; all but the first go on the
                 // stack, the nearest in order on top.
-                PendingNode next[4];
+                PendingNode next[kWideWidth];
                 int count = 0;
-                for (unsigned order = node.order[kOctant], k = 0; k < 4; ++k, order >>= 2) {
-                    const unsigned slot = order & 3;
-                    if (entered >> slot & 1) next[count++] = {node.child[slot], t_enter[slot]};
+                for (unsigned order = node.order[kOctant], left = std::popcount(static_cast<unsigned>(entered));
+                     left > 0; order >>= 3) {
+                    const unsigned slot = order & 7;
+                    if (entered >> slot & 1) next[count++] = {node.child[slot], t_enter[slot]}, --left;
                 }
                 while (count > 1) {
                     assert(pending < stack_bound);
@@ -72,22 +78,48 @@ bool walk_octant(const WideNode* tree, const LeafRecord* leaves, int stack_bound
     }
 }
 
+// The walk of each octant in four SSE lanes, and in eight AVX lanes (each walk one
+// function, all of it inline, for the AVX2 target).
+struct SseWalk {
+    template <int kOctant, typename Visit>
+    static bool walk(const WideNode* tree, const LeafRecord* leaves, int bound, const Ray& ray, HitRecord& hit,
+                     const Visit& visit) {
+        return walk_octant<SseLanes, kOctant>(tree, leaves, bound, ray, hit, visit);
+    }
+};
+struct AvxWalk {
+    template <int kOctant, typename Visit>
+    [[gnu::target("avx2"), gnu::flatten]] static bool walk(const WideNode* tree, const LeafRecord* leaves, int bound,
+                                                         const Ray& ray, HitRecord& hit, const Visit& visit) {
+        return walk_octant<AvxLanes, kOctant>(tree, leaves, bound, ray, hit, visit);
+    }
+};
+
 // Walks with the box test made for the ray's octant. The root's own box needs no test:
 // a box inside it never passes where it fails.
-template <typename Visit>
-bool walk_tree(const WideTree& wide, const LeafRecord* leaves, const Ray& ray, HitRecord& hit, const Visit& visit) {
+template <typename Walk, typename Visit>
+bool walk_by_octant(const WideTree& wide, const LeafRecord* leaves, const Ray& ray, HitRecord& hit,
+                    const Visit& visit) {
     const WideNode* tree = wide.root();
     const int bound = wide.stack_bound();
     switch (ray_octant(ray)) {
-    case 0: return walk_octant<0>(tree, leaves, bound, ray, hit, visit);
-    case 1: return walk_octant<1>(tree, leaves, bound, ray, hit, visit);
-    case 2: return walk_octant<2>(tree, leaves, bound, ray, hit, visit);
-    case 3: return walk_octant<3>(tree, leaves, bound, ray, hit, visit);
-    case 4: return walk_octant<4>(tree, leaves, bound, ray, hit, visit);
-    case 5: return walk_octant<5>(tree, leaves, bound, ray, hit, visit);
-    case 6: return walk_octant<6>(tree, leaves, bound, ray, hit, visit);
-    default: return walk_octant<7>(tree, leaves, bound, ray, hit, visit);
+    case 0: return Walk::template walk<0>(tree, leaves, bound, ray, hit, visit);
+    case 1: return Walk::template walk<1>(tree, leaves, bound, ray, hit, visit);
+    case 2: return Walk::template walk<2>(tree, leaves, bound, ray, hit, visit);
+    case 3: return Walk::template walk<3>(tree, leaves, bound, ray, hit, visit);
+    case 4: return Walk::template walk<4>(tree, leaves, bound, ray, hit, visit);
+    case 5: return Walk::template walk<5>(tree, leaves, bound, ray, hit, visit);
+    case 6: return Walk::template walk<6>(tree, leaves, bound, ray, hit, visit);
+    default: return Walk::template walk<7>(tree, leaves, bound, ray, hit, visit);
     }
+}
+
+template <typename Visit>
+bool walk_tree(const WideTree& wide, const LeafRecord* leaves, const Ray& ray, HitRecord& hit, const Visit& visit) {
+    if constexpr (ORVEX_AVX_WALK) {
+        if (avx_lanes) return walk_by_octant<AvxWalk>(wide, leaves, ray, hit, visit);
+    }
+    return walk_by_octant<SseWalk>(wide, leaves, ray, hit, visit);
 }
 
 }  // namespace

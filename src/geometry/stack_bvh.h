@@ -1,6 +1,6 @@
 #pragma once
 // The scene's accelerator: a binary SAH bounding volume hierarchy searched with an
-// explicit stack; packets of rays walk the binary tree, single rays its four-wide copy
+// explicit stack; packets of rays walk the binary tree, single rays its eight-wide copy
 // (WideTree), both in the same order. Its own bounds (as a PrimitiveBase) are the scene
 // bounds.
 #include <cstdint>
@@ -28,11 +28,6 @@ static_assert(sizeof(BVHNode) == 32);
 
 // The most rays closest_hit_packet and any_hit_packet take at once.
 inline constexpr int kRayPacket = 8;
-
-// Whether packets of more than four rays are tested in eight AVX lanes (set at start-up
-// where the processor has AVX2) or as two packets in four SSE lanes. Both answer the same;
-// tests turn it off to check the second way.
-extern bool avx_packets;
 
 // The operations an accelerator offers its users.
 class Accelerator {

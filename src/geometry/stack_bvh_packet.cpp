@@ -17,20 +17,6 @@
 #include "geometry/stack_bvh.h"
 #include "geometry/traversal_stack.h"
 
-// GCC takes the whole AVX walk inline into one AVX2 function (flatten). Clang refuses AVX
-// values in the template functions on the way there, so a clang build (the fuzzers') tests
-// packets of more than four rays as two halves.
-#if defined(__clang__)
-#define ORVEX_AVX_WALK 0
-#else
-#define ORVEX_AVX_WALK 1
-#endif
-
-bool avx_packets = [] {
-    __builtin_cpu_init();  // this may run before the library's own initialiser
-    return ORVEX_AVX_WALK && __builtin_cpu_supports("avx2") != 0;
-}();
-
 namespace {
 
 constexpr float kDoneLimit = -std::numeric_limits<float>::infinity();
@@ -289,7 +275,7 @@ int in_widest_lanes(const Walk& walk, int count) {
     constexpr int kSse = SseLanes::kCount;
     if (count <= kSse) return walk(SseLanes{}, 0, count);
     if constexpr (ORVEX_AVX_WALK) {
-        if (avx_packets) return in_avx_lanes(walk, count);
+        if (avx_lanes) return in_avx_lanes(walk, count);
     }
     return walk(SseLanes{}, 0, kSse) | walk(SseLanes{}, kSse, count - kSse) << kSse;
 }

@@ -1,7 +1,6 @@
 #include "geometry/wide_tree.h"
 
 #include <algorithm>
-#include <array>
 #include <cassert>
 #include <vector>
 
@@ -18,23 +17,25 @@ constexpr size_t kSubtrees = 256;
 constexpr int kParallelNodes = 2 * static_cast<int>(kChunk);
 
 // The cut of a binary node's subtree that one wide node holds, in the binary tree's
-// left-to-right order, and how it was made: the binary node's children, then, while fewer
-// than four entries, the inner entry of largest surface area replaced in place by its own
-// children. expanded[k] is the split axis of the k-th binary node replaced (the first is
-// the wide node's own), at[k] its place in the list then. A tree of one leaf is its own
-// cut, with nothing expanded.
+// left-to-right order: the binary node's children, then, while fewer than kWideWidth
+// entries, the inner entry of largest surface area replaced in place by its own children.
+// For each entry, its way down from the binary node: sides[s] the side taken at each step
+// (1 for the right child; the first step in bit kSteps - 1, the next below it), and
+// on_axis[s][a] the steps taken at binary nodes split on axis a. A tree of one leaf is its
+// own cut, with no steps.
+constexpr int kSteps = kWideWidth - 1;
 struct Cut {
-    uint32_t node[4];
+    uint32_t node[kWideWidth];
     int size;
-    int expansions;
-    uint8_t expanded[3], at[3];
+    uint8_t steps[kWideWidth], sides[kWideWidth], on_axis[kWideWidth][3];
 };
+static_assert(kSteps <= 8, "a way down fits a byte");
 
 Cut choose_cut(const BVHNode* tree, uint32_t x) {
     Cut cut{};
     cut.node[0] = x;
     cut.size = 1;
-    while (cut.size < 4) {
+    while (cut.size < kWideWidth) {
         int widest = -1;
         float widest_area = 0;
         for (int s = 0; s < cut.size; ++s) {
@@ -45,92 +46,57 @@ Cut choose_cut(const BVHNode* tree, uint32_t x) {
         }
         if (widest < 0) break;
         const BVHNode& parent = tree[cut.node[widest]];
-        for (int s = cut.size; s > widest + 1; --s) cut.node[s] = cut.node[s - 1];
+        for (int s = cut.size; s > widest + 1; --s) {
+            cut.node[s] = cut.node[s - 1];
+            cut.steps[s] = cut.steps[s - 1];
+            cut.sides[s] = cut.sides[s - 1];
+            for (int a = 0; a < 3; ++a) cut.on_axis[s][a] = cut.on_axis[s - 1][a];
+        }
+        const uint8_t step = static_cast<uint8_t>(1u << (kSteps - 1 - cut.steps[widest]));
+        cut.on_axis[widest][parent.axis] |= step;
+        ++cut.steps[widest];
+        const int right = widest + 1;
+        cut.steps[right] = cut.steps[widest];
+        cut.sides[right] = cut.sides[widest] | step;
+        for (int a = 0; a < 3; ++a) cut.on_axis[right][a] = cut.on_axis[widest][a];
         cut.node[widest] = parent.ptr;
-        cut.node[widest + 1] = parent.ptr + 1;
-        cut.expanded[cut.expansions] = static_cast<uint8_t>(parent.axis);
-        cut.at[cut.expansions] = static_cast<uint8_t>(widest);
-        ++cut.expansions;
+        cut.node[right] = parent.ptr + 1;
         ++cut.size;
     }
     return cut;
 }
 
-// A cut's shape: the places of its second and third expansions (the first is always the
-// one entry of a list of one), numbered 0 for a leaf alone, 1 for one expansion, 2 and 3
-// for two, 4 to 9 for three.
-constexpr int kCutShapes = 10;
-constexpr int shape_of(int expansions, const uint8_t* at) {
-    return expansions <= 1 ? expansions : expansions == 2 ? 2 + at[1] : 4 + 3 * at[1] + at[2];
-}
-
-// Walk orders by shape and by which expanded nodes the walk enters right child first
-// (bit k for the k-th): the slots in walk order, two bits each, the first in the lowest
-// bits, unused slots last. An entry's way down, each step 0 where it takes the side the
-// walk takes first, read from the first step on as a binary number, ranks it.
-constexpr auto kWalkOrders = [] {
-    std::array<std::array<uint8_t, 8>, kCutShapes> table{};
-    for (int expansions = 0; expansions <= 3; ++expansions) {
-        for (int at1 = 0; at1 < (expansions >= 2 ? 2 : 1); ++at1) {
-            for (int at2 = 0; at2 < (expansions == 3 ? 3 : 1); ++at2) {
-                // Each entry's steps: the expansion taken and the side (1 for right).
-                int steps[4] = {}, expansion[4][3] = {}, side[4][3] = {};
-                int size = 1;
-                const int at[3] = {0, at1, at2};
-                for (int k = 0; k < expansions; ++k) {
-                    const int p = at[k];
-                    for (int s = size; s > p + 1; --s) {
-                        steps[s] = steps[s - 1];
-                        for (int d = 0; d < 3; ++d) expansion[s][d] = expansion[s - 1][d], side[s][d] = side[s - 1][d];
-                    }
-                    for (int d = 0; d < 3; ++d) expansion[p + 1][d] = expansion[p][d], side[p + 1][d] = side[p][d];
-                    steps[p + 1] = steps[p];
-                    for (int half = 0; half < 2; ++half) {
-                        expansion[p + half][steps[p + half]] = k;
-                        side[p + half][steps[p + half]] = half;
-                        ++steps[p + half];
-                    }
-                    ++size;
-                }
-                const uint8_t places[3] = {0, static_cast<uint8_t>(at1), static_cast<uint8_t>(at2)};
-                for (int right_first = 0; right_first < 8; ++right_first) {
-                    int key[4];
-                    for (int s = 0; s < 4; ++s) {
-                        key[s] = s < size ? 0 : 8 + s;
-                        for (int d = 0; s < size && d < steps[s]; ++d)
-                            key[s] |= (side[s][d] ^ (right_first >> expansion[s][d] & 1)) << (2 - d);
-                    }
-                    unsigned order = 0;
-                    for (int s = 0; s < 4; ++s) {
-                        int rank = 0;
-                        for (int t = 0; t < 4; ++t) rank += key[t] < key[s];
-                        order |= static_cast<unsigned>(s) << 2 * rank;
-                    }
-                    table[shape_of(expansions, places)][right_first] = static_cast<uint8_t>(order);
-                }
-            }
-        }
-    }
-    return table;
-}();
-
 // Fills a wide node from its cut; inner children are numbered by the caller.
 void fill_node(const BVHNode* tree, const Cut& cut, WideNode& node) {
-    for (int s = 0; s < 4; ++s) {
+    for (int s = 0; s < kWideWidth; ++s) {
         const Bounds3 box = s < cut.size ? tree[cut.node[s]].box() : Bounds3{};
         const float planes[6] = {box.lo.x, box.lo.y, box.lo.z, box.hi.x, box.hi.y, box.hi.z};
         for (int p = 0; p < 6; ++p) node.planes[p][s] = planes[p];
         node.child[s] = s < cut.size && tree[cut.node[s]].is_leaf ? tree[cut.node[s]].ptr | kWideLeaf : kWideLeaf;
     }
     // The binary walk enters a node's right (upper) child first where the ray runs
-    // toward lower coordinates on its split axis.
-    const std::array<uint8_t, 8>& orders = kWalkOrders[shape_of(cut.expansions, cut.at)];
+    // toward lower coordinates on its split axis. An entry's way down, each step 0 where
+    // it takes the side the walk takes first, read as a binary number from the first step
+    // on, ranks it; unused slots come last.
     for (int octant = 0; octant < 8; ++octant) {
-        int right_first = 0;
-        for (int k = 0; k < cut.expansions; ++k) right_first |= (octant >> cut.expanded[k] & 1) << k;
-        node.order[octant] = orders[right_first];
+        int key[kWideWidth];
+        for (int s = 0; s < kWideWidth; ++s) {
+            if (s >= cut.size) {
+                key[s] = 256 + s;
+                continue;
+            }
+            int flip = 0;
+            for (int a = 0; a < 3; ++a) flip |= octant >> a & 1 ? cut.on_axis[s][a] : 0;
+            key[s] = cut.sides[s] ^ flip;
+        }
+        uint32_t order = 0;
+        for (int s = 0; s < kWideWidth; ++s) {
+            int rank = 0;
+            for (int t = 0; t < kWideWidth; ++t) rank += key[t] < key[s];
+            order |= static_cast<uint32_t>(s) << 3 * rank;
+        }
+        node.order[octant] = order;
     }
-    std::fill(std::begin(node.spare), std::end(node.spare), uint8_t{0});
 }
 
 // A binary node whose cut is a wide node yet to be numbered: the wide node (and slot)
@@ -226,7 +192,7 @@ void WideTree::collapse(const BVHNode* binary, int node_count) {
         int levels = 0;
         collapse_subtree(binary, subtrees[f], nodes.data(), first[f], levels);
     }
-    // A walk leaves at most three children pending for each node on its way down.
+    // A walk leaves at most all but one child pending for each node on its way down.
     const int deepest = count > 0 ? *std::max_element(depth.begin(), depth.end()) : 0;
-    pending_bound = 3 * (top_levels + deepest);
+    pending_bound = (kWideWidth - 1) * (top_levels + deepest);
 }

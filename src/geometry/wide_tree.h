@@ -1,6 +1,7 @@
 #pragma once
-// The binary tree collapsed into a tree of up to four children a node, for the single-ray
-// walks: one SSE test decides four boxes where the binary walk needs two steps. A wide
+// The binary tree collapsed into a tree of up to eight children a node, for the single-ray
+// walks: one AVX test (or two SSE tests) decides eight boxes where the binary walk needs
+// three levels. A wide
 // node holds a cut of a binary subtree (its root's children, some expanded into theirs),
 // and for each ray octant the order in which the binary walk, near child first, reaches
 // the cut's nodes. A walk that takes a node's entered children in that order meets the
@@ -15,16 +16,18 @@ struct BVHNode;
 // A child that is a leaf: its leaf record's index with this bit set.
 inline constexpr uint32_t kWideLeaf = 0x80000000u;
 
+// The most children a wide node has.
+inline constexpr int kWideWidth = 8;
+
 struct alignas(64) WideNode {
     // The children's boxes by plane, as wide_test reads them: lower x, y, z, upper x, y, z.
     // Unused slots hold the empty box, which no ray enters.
-    float planes[6][4];
-    uint32_t child[4];  // a wide node's index, or a leaf record's index | kWideLeaf
-    // By ray octant: the slots in walk order, two bits each, the first in the lowest bits.
-    uint8_t order[8];
-    uint8_t spare[8];
+    float planes[6][kWideWidth];
+    uint32_t child[kWideWidth];  // a wide node's index, or a leaf record's index | kWideLeaf
+    // By ray octant: the slots in walk order, three bits each, the first in the lowest bits.
+    uint32_t order[8];
 };
-static_assert(sizeof(WideNode) == 128);
+static_assert(sizeof(WideNode) == 256);
 
 class WideTree {
 public:

@@ -7,6 +7,21 @@
 
 #include "core/ray.h"
 #include "geometry/primitive.h"
+#include "geometry/simd_lanes.h"
+
+// Runs check with the walks in four SSE lanes, then, where the processor has AVX2, in
+// eight AVX lanes.
+template <typename Check>
+void at_every_width(const Check& check) {
+    const bool saved = avx_lanes;
+    for (bool avx : {false, true}) {
+        if (avx && !(ORVEX_AVX_WALK && __builtin_cpu_supports("avx2"))) continue;
+        SCOPED_TRACE(avx ? "eight AVX lanes" : "four SSE lanes");
+        avx_lanes = avx;
+        check();
+    }
+    avx_lanes = saved;
+}
 
 inline Ray make_ray(Vec3 origin, Vec3 direction) {
     Ray ray;

@@ -33,20 +33,6 @@ void add_triangle(ObjectList& objects, Vec3 a, Vec3 b, Vec3 c) {
     objects.add(std::move(t));
 }
 
-// Runs check with packets of more than four rays in four-lane halves, then, where the
-// processor has AVX2, in eight lanes.
-template <typename Check>
-void at_every_width(const Check& check) {
-    const bool saved = avx_packets;
-    for (bool avx : {false, true}) {
-        if (avx && !__builtin_cpu_supports("avx2")) continue;
-        SCOPED_TRACE(avx ? "eight AVX lanes" : "four SSE lanes");
-        avx_packets = avx;
-        check();
-    }
-    avx_packets = saved;
-}
-
 // Shadow rays from one point to up to four points, as the lighting prepares them.
 struct Packet {
     Ray rays[kRayPacket];

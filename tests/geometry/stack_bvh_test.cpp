@@ -86,22 +86,26 @@ HitRecord plain_walk(const StackBVH& bvh, const Ray& ray) {
     return hit;
 }
 
-// Checks closest_hit, and any_hit at distances around the nearest hit, against the
-// expected nearest hit; returns what was hit (or null).
+// Checks closest_hit, and any_hit at distances around the nearest hit, in every width of
+// the walks against the expected nearest hit; returns what was hit (or null).
 const PrimitiveBase* expect_agreement(const StackBVH& bvh, const HitRecord& expected, const Ray& ray) {
     HitRecord hit;
-    const bool found = bvh.closest_hit(ray, hit);
-    EXPECT_EQ(found, expected.prim != nullptr);
-    EXPECT_EQ(hit.prim, expected.prim);
-    EXPECT_EQ(hit.t, expected.t);
-    if (found) expect_vec(hit.point, ray.origin + ray.dir * hit.t, 0);
+    at_every_width([&] {
+        hit = HitRecord{};
+        const bool found = bvh.closest_hit(ray, hit);
+        EXPECT_EQ(found, expected.prim != nullptr);
+        EXPECT_EQ(hit.prim, expected.prim);
+        EXPECT_EQ(hit.t, expected.t);
+        if (found) expect_vec(hit.point, ray.origin + ray.dir * hit.t, 0);
 
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    const float t = expected.t;
-    for (float limit : {t, std::nextafter(t, kInf), 0.5f * t, 7.0f, kInf, std::numeric_limits<float>::quiet_NaN()}) {
-        // Occluded exactly when the nearest hit lies strictly in front of the limit.
-        EXPECT_EQ(bvh.any_hit(ray, limit), expected.prim != nullptr && limit > t) << "limit " << limit;
-    }
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        const float t = expected.t;
+        for (float limit :
+             {t, std::nextafter(t, kInf), 0.5f * t, 7.0f, kInf, std::numeric_limits<float>::quiet_NaN()}) {
+            // Occluded exactly when the nearest hit lies strictly in front of the limit.
+            EXPECT_EQ(bvh.any_hit(ray, limit), expected.prim != nullptr && limit > t) << "limit " << limit;
+        }
+    });
     return hit.prim;
 }
 
