@@ -63,6 +63,7 @@ inline int ray_octant(const Ray& ray) { return ray.sign[0] | ray.sign[1] << 1 | 
 // a ray of the given octant (which fixes the near planes at compile time). Returns bit k
 // for box k, and each box's entry distance (box_test's final tmin) in t_enter[k]: a box
 // that passed passes again later exactly when the then limit is above its entry distance.
+// The rows must be aligned for L::load, and t_enter for L::store.
 template <typename L, int kOctant, int kWidth>
 [[gnu::always_inline]] inline int wide_test(const float (*planes)[kWidth], const WideRay<L>& r, float t_limit,
                                             float* t_enter) {
@@ -72,6 +73,8 @@ template <typename L, int kOctant, int kWidth>
     const V limit = L::set1(t_limit);
     int entered = 0;
     for (int first = 0; first < kWidth; first += L::kCount) {
+        // Axis by axis into named values: an array of them filled in a loop stays on the
+        // stack, and the AVX walk then stores and reloads every distance.
         const auto slab = [&](int axis, bool negative, V& t_near, V& t_far) {
             const V low = L::load(planes[axis] + first), high = L::load(planes[axis + 3] + first);
             t_near = L::mul(L::sub(negative ? high : low, r.origin[axis]), r.inv_dir[axis]);
