@@ -1,5 +1,5 @@
 #pragma once
-// The builder's record of a bounded primitive, and its box held in SSE lanes for the
+// The builder's orders of the bounded primitives, and a box held in SSE lanes for the
 // passes that grow unions record by record. The lanes grow with the same comparisons as
 // grow() on Bounds3, so every union and area comes out bit for bit the same.
 #include <emmintrin.h>  // SSE2, which every x86-64 has
@@ -8,22 +8,31 @@
 #include <cstdint>
 
 #include "core/bounds3.h"
+#include "geometry/stack_bvh_storage.h"
 
-// A bounded primitive's box and its number among the tree's members.
-struct BuildRecord {
-    Bounds3 box;
-    uint32_t id;
+// One order of the builder's members, as two arrays side by side: the passes that grow
+// boxes read no ids, and those that follow ids read no boxes. The boxes hold one spare box
+// behind the last, into which RecordBox::load of the last box reaches.
+static_assert(sizeof(Bounds3) == 24);
+struct RecordOrder {
+    BlockArray<Bounds3> boxes;
+    BlockArray<uint32_t> ids;
+
+    explicit RecordOrder(uint32_t members = 0)
+        : boxes(members == 0 ? 0 : size_t{members} + 1), ids(members) {
+        if (members > 0) boxes[members] = {};
+    }
 };
-static_assert(sizeof(BuildRecord) == 28 && offsetof(BuildRecord, id) == sizeof(Bounds3));
 
 // A box as two vectors: lanes 0 to 2 hold the corner's x, y, z; lane 3 is never read.
 struct RecordBox {
     __m128 lo = _mm_set1_ps(kEmptyBoxLimit);
     __m128 hi = _mm_set1_ps(-kEmptyBoxLimit);
 
-    // Both corners in two unaligned loads: the upper one reaches into the id behind it.
-    static RecordBox of(const BuildRecord& rec) {
-        const float* f = &rec.box.lo.x;
+    // Both corners in two unaligned loads: the upper one reaches into the box behind it
+    // (a RecordOrder keeps one behind its last).
+    static RecordBox load(const Bounds3* box) {
+        const float* f = &box->lo.x;
         return {_mm_loadu_ps(f), _mm_loadu_ps(f + 3)};
     }
     static RecordBox of(const Bounds3& box) {

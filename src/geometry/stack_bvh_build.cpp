@@ -24,10 +24,10 @@ namespace {
 // their own; trees of more than kChunk members build on all threads.
 constexpr uint32_t kSubtreeTaskSize = 4096;
 
-// The union of records [from, to), grown in that order.
-Bounds3 union_of(const BuildRecord* ord, uint32_t from, uint32_t to) {
+// The union of boxes [from, to), grown in that order.
+Bounds3 union_of(const Bounds3* boxes, uint32_t from, uint32_t to) {
     Bounds3 box;
-    for (uint32_t i = from; i < to; ++i) grow(box, ord[i].box);
+    for (uint32_t i = from; i < to; ++i) grow(box, boxes[i]);
     return box;
 }
 
@@ -47,16 +47,18 @@ void print_node_addresses(const BVHNode* first) {
 // right ones from r on, in order; with_boxes grows sides[0] and [1] by the left and right
 // boxes. Without branches: a record's side in the orders not cut is as good as random.
 template <bool with_boxes>
-void partition_chunk(const BuildRecord* from, BuildRecord* to, uint32_t begin, uint32_t end, uint32_t l, uint32_t r,
+void partition_chunk(const RecordOrder& from, RecordOrder& to, uint32_t begin, uint32_t end, uint32_t l, uint32_t r,
                      const uint8_t* goes_left, RecordBox* sides) {
     for (uint32_t i = begin; i < end; ++i) {
-        const BuildRecord& rec = from[i];
-        const uint32_t left = goes_left[rec.id];
-        to[left != 0 ? l : r] = rec;
+        const uint32_t id = from.ids[i];
+        const uint32_t left = goes_left[id];
+        const uint32_t at = left != 0 ? l : r;
+        to.boxes[at] = from.boxes[i];
+        to.ids[at] = id;
         l += left;
         r += left ^ 1;
         if constexpr (with_boxes) {
-            const RecordBox box = RecordBox::of(rec);
+            const RecordBox box = RecordBox::load(&from.boxes[i]);
             sides[0].grow_if(box, left != 0);
             sides[1].grow_if(box, left == 0);
         }
@@ -78,7 +80,7 @@ struct Subtree {
 // occupy the same range in all three orders; a split cuts the order of its axis and
 // partitions the two others stably, so every range stays sorted along every axis and
 // no node sorts anything. Each order holds the boxes themselves, so that the passes read
-// memory in sequence, and has two arrays: a partition writes its range into the other.
+// memory in sequence, and comes twice: a partition writes its range into the other copy.
 class SahBuilder {
 public:
     SahBuilder(const std::vector<PrimitiveBase*>& list, BlockArray<BVHNode>& tree_nodes,
@@ -99,9 +101,9 @@ private:
     void allocate();
     // The records: each axis's order, and the union of a range.
     void sort_axis(int axis);
-    Bounds3 range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const;
+    Bounds3 range_box(const Bounds3* boxes, uint32_t start, uint32_t end) const;
     // The heuristic: the best split over the three orders.
-    SweepBest sweep(int axis, const BuildRecord* ord, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
+    SweepBest sweep(int axis, const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
                     float inv, Bounds3 before, Bounds3 after);
     Split choose_split(const Subtree& t);
     // The split: the records into the children's ranges.
@@ -109,7 +111,7 @@ private:
     // Node creation: a subtree's nodes, depth first.
     void build_subtree(Subtree task);
 
-    const BuildRecord* records(int axis, uint8_t buffers) const { return order[axis][buffers >> axis & 1].data(); }
+    const RecordOrder& records(int axis, uint8_t buffers) const { return order[axis][buffers >> axis & 1]; }
     Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
 
     const std::vector<PrimitiveBase*>& prims;
@@ -121,7 +123,7 @@ private:
     BlockArray<uint64_t> entries[3];  // by member id: sort key, id
     BVHNode* nodes = nullptr;
     LeafRecord* leaves = nullptr;
-    BlockArray<BuildRecord> order[3][2];
+    RecordOrder order[3][2];
     BlockArray<uint64_t> spare[3];    // the sorts' second arrays
     BlockArray<float> right_area[3];  // [i]: area of the node's records after position i
     BlockArray<uint8_t> goes_left;    // by member id
@@ -166,7 +168,7 @@ void SahBuilder::allocate() {
     for (int axis = 0; axis < 3; ++axis) {
         spare[axis] = BlockArray<uint64_t>(m);
         right_area[axis] = BlockArray<float>(m);
-        for (BlockArray<BuildRecord>& o : order[axis]) o = BlockArray<BuildRecord>(m);
+        for (RecordOrder& o : order[axis]) o = RecordOrder(m);
     }
     goes_left = BlockArray<uint8_t>(m);
 }
@@ -174,21 +176,22 @@ void SahBuilder::allocate() {
 void SahBuilder::sort_axis(int axis) {
     const Chunks part = chunks(0, members);
     const uint64_t* sorted = sort_by_key(entries[axis].data(), spare[axis].data(), part);
-    BuildRecord* ord = order[axis][0].data();
+    RecordOrder& ord = order[axis][0];
     run_tasks(part.count, part.count > 1, [&](uint32_t c) {
         for (uint32_t i = part.from(c); i < part.to(c); ++i) {
             const uint32_t id = static_cast<uint32_t>(sorted[i]);
-            ord[i] = {boxes[id], id};
+            ord.boxes[i] = boxes[id];
+            ord.ids[i] = id;
         }
     });
 }
 
 // union_of over chunks in parallel. (Tasks grow their own box and store it once:
 // neighbouring chunks' boxes share cache lines.)
-Bounds3 SahBuilder::range_box(const BuildRecord* ord, uint32_t start, uint32_t end) const {
+Bounds3 SahBuilder::range_box(const Bounds3* boxes, uint32_t start, uint32_t end) const {
     const Chunks part = chunks(start, end);
     std::vector<Bounds3> unions(part.count);
-    run_tasks(part.count, part.count > 1, [&](uint32_t c) { unions[c] = union_of(ord, part.from(c), part.to(c)); });
+    run_tasks(part.count, part.count > 1, [&](uint32_t c) { unions[c] = union_of(boxes, part.from(c), part.to(c)); });
     Bounds3 box;
     for (const Bounds3& u : unions) grow(box, u);
     return box;
@@ -225,7 +228,7 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
                         sort_axis(axis);
                     }
                 }
-                build_subtree({0, 0, members, 1, 0, 0, range_box(order[0][0].data(), 0, members)});
+                build_subtree({0, 0, members, 1, 0, 0, range_box(order[0][0].boxes.data(), 0, members)});
             }
         }
     }
@@ -235,21 +238,21 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
 // One sweep of records [from, to) of a node's records [start, end) in one order: before
 // and after are the unions of the node's records in front of from and from to on. Fills
 // right_area over [from, to) and returns the best split at positions in [from, to).
-SweepBest SahBuilder::sweep(int axis, const BuildRecord* ord, uint32_t from, uint32_t to, uint32_t start,
+SweepBest SahBuilder::sweep(int axis, const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start,
                             uint32_t end, float inv, Bounds3 before, Bounds3 after) {
     float* right = right_area[axis].data();
     // right[i]: the area of the records after position i; none follows the last.
     RecordBox acc = RecordBox::of(after);
     uint32_t i = to;
-    if (to == end) acc.grow(RecordBox::of(ord[--i]));
+    if (to == end) acc.grow(RecordBox::load(&boxes[--i]));
     while (i-- > from) {
         right[i] = acc.area();
-        acc.grow(RecordBox::of(ord[i]));
+        acc.grow(RecordBox::load(&boxes[i]));
     }
     SweepBest best;
     RecordBox left = RecordBox::of(before);
     for (i = from; i < std::min(to, end - 1); ++i) {
-        left.grow(RecordBox::of(ord[i]));
+        left.grow(RecordBox::load(&boxes[i]));
         const float cost = (static_cast<float>(i - start + 1) * left.area() +
                             static_cast<float>(end - 1 - i) * right[i]) * inv;
         if (beats(cost, i, best, start, end)) best = {cost, i, true};
@@ -264,13 +267,13 @@ Split SahBuilder::choose_split(const Subtree& t) {
     SweepBest best[3];
     if (chunks == 1) {
         for (int axis = 0; axis < 3; ++axis)
-            best[axis] = sweep(axis, records(axis, t.buffers), t.start, t.end, t.start, t.end, inv, {}, {});
+            best[axis] = sweep(axis, records(axis, t.buffers).boxes.data(), t.start, t.end, t.start, t.end, inv, {}, {});
     } else {
         // The unions of each chunk give every chunk what lies before and after it.
         std::vector<Bounds3> unions(3 * chunks), before(3 * chunks), after(3 * chunks);
         std::vector<SweepBest> found(3 * chunks);
         run_tasks(3 * chunks, true, [&](uint32_t q) {
-            unions[q] = union_of(records(static_cast<int>(q / chunks), t.buffers), part.from(q % chunks),
+            unions[q] = union_of(records(static_cast<int>(q / chunks), t.buffers).boxes.data(), part.from(q % chunks),
                                  part.to(q % chunks));
         });
         for (uint32_t axis = 0; axis < 3; ++axis) {
@@ -286,7 +289,7 @@ Split SahBuilder::choose_split(const Subtree& t) {
         }
         run_tasks(3 * chunks, true, [&](uint32_t q) {
             const int axis = static_cast<int>(q / chunks);
-            found[q] = sweep(axis, records(axis, t.buffers), part.from(q % chunks), part.to(q % chunks), t.start,
+            found[q] = sweep(axis, records(axis, t.buffers).boxes.data(), part.from(q % chunks), part.to(q % chunks), t.start,
                              t.end, inv, before[q], after[q]);
         });
         for (uint32_t q = 0; q < 3 * chunks; ++q) keep_better(best[q / chunks], found[q], t.start, t.end);
@@ -313,13 +316,13 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
     const uint32_t start = t.start, end = t.end, mid = split.last_left + 1;
     const Chunks part = chunks(start, end);
     const uint32_t chunks = part.count;
-    const BuildRecord* cut = records(split.axis, t.buffers);
+    const RecordOrder& cut = records(split.axis, t.buffers);
     ChunkSlots<Bounds3> left_part(chunks, {}), right_part(chunks, {});
 
     // By chunks: the ids are scattered, so tasks write bytes of the same cache lines,
     // which costs less than leaving the other threads idle at the top of the tree.
     run_tasks(chunks, chunks > 1, [&](uint32_t c) {
-        for (uint32_t i = part.from(c); i < part.to(c); ++i) goes_left[cut[i].id] = i < mid;
+        for (uint32_t i = part.from(c); i < part.to(c); ++i) goes_left[cut.ids[i]] = i < mid;
     });
 
     // The two other axes, and per chunk where its left and right records go.
@@ -332,14 +335,14 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
     const uint32_t box_jobs = split.axis == 0 ? chunks : 0;
     run_tasks(count_jobs + box_jobs, chunks > 1, [&](uint32_t q) {
         if (q < count_jobs) {
-            const BuildRecord* ord = records(moved[q / chunks], t.buffers);
+            const uint32_t* ids = records(moved[q / chunks], t.buffers).ids.data();
             uint32_t lefts = 0;
-            for (uint32_t i = part.from(q % chunks); i < part.to(q % chunks); ++i) lefts += goes_left[ord[i].id];
+            for (uint32_t i = part.from(q % chunks); i < part.to(q % chunks); ++i) lefts += goes_left[ids[i]];
             left_at[q] = lefts;
         } else {
             const uint32_t c = q - count_jobs;
-            left_part[c] = union_of(cut, part.from(c), std::min(part.to(c), mid));
-            right_part[c] = union_of(cut, std::max(part.from(c), mid), part.to(c));
+            left_part[c] = union_of(cut.boxes.data(), part.from(c), std::min(part.to(c), mid));
+            right_part[c] = union_of(cut.boxes.data(), std::max(part.from(c), mid), part.to(c));
         }
     });
     for (uint32_t k = 0; k < 2; ++k) {
@@ -357,8 +360,8 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
     run_tasks(2 * chunks, chunks > 1, [&](uint32_t q) {
         const int axis = moved[q / chunks];
         const uint32_t c = q % chunks;
-        const BuildRecord* from = records(axis, t.buffers);
-        BuildRecord* to = order[axis][(t.buffers >> axis & 1) ^ 1].data();
+        const RecordOrder& from = records(axis, t.buffers);
+        RecordOrder& to = order[axis][(t.buffers >> axis & 1) ^ 1];
         const uint32_t l = left_at[q], r = right_at[q];
         if (axis != 0) {
             partition_chunk<false>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), nullptr);
@@ -384,7 +387,7 @@ void SahBuilder::build_subtree(Subtree task) {
         task_depth = std::max(task_depth, task.depth);
         if (task.end - task.start == 1) {
             // Leaves take their records in the order of the record ranges.
-            leaves[task.start] = make_leaf_record(prims[prim_index[records(0, task.buffers)[task.start].id]]);
+            leaves[task.start] = make_leaf_record(prims[prim_index[records(0, task.buffers).ids[task.start]]]);
             nodes[task.node] = {task.box.lo, task.box.hi, task.start, true, 0};
             if (waiting.empty()) break;
             task = waiting.back();
