@@ -19,51 +19,90 @@ constexpr int kParallelNodes = 2 * static_cast<int>(kChunk);
 // The cut of a binary node's subtree that one wide node holds, in the binary tree's
 // left-to-right order: the binary node's children, then, while fewer than kWideWidth
 // entries, the inner entry of largest surface area replaced in place by its own children.
-// For each entry, its way down from the binary node: sides[s] the side taken at each step
-// (1 for the right child; the first step in bit kSteps - 1, the next below it), and
-// on_axis[s][a] the steps taken at binary nodes split on axis a. A tree of one leaf is its
-// own cut, with no steps.
-constexpr int kSteps = kWideWidth - 1;
+// The binary nodes it expanded, the splits: each one's entries are slots [lo, hi), those
+// of its left child [lo, mid). A tree of one leaf is its own cut, with no splits.
+struct CutSplit {
+    uint8_t lo, mid, hi, axis;
+};
 struct Cut {
     uint32_t node[kWideWidth];
     int size;
-    uint8_t steps[kWideWidth], sides[kWideWidth], on_axis[kWideWidth][3];
+    CutSplit split[kWideWidth - 1];
+    int splits;
 };
-static_assert(kSteps <= 8, "a way down fits a byte");
 
 Cut choose_cut(const BVHNode* tree, uint32_t x) {
     Cut cut{};
     cut.node[0] = x;
     cut.size = 1;
+    // Each entry's area, read once from its node; leaves are never expanded.
+    bool inner[kWideWidth];
+    float area[kWideWidth];
+    const auto enter = [&](int s, uint32_t n) {
+        cut.node[s] = n;
+        inner[s] = !tree[n].is_leaf;
+        area[s] = inner[s] ? surface_area(tree[n].box()) : 0;
+    };
+    enter(0, x);
     while (cut.size < kWideWidth) {
         int widest = -1;
-        float widest_area = 0;
         for (int s = 0; s < cut.size; ++s) {
-            const BVHNode& node = tree[cut.node[s]];
-            if (node.is_leaf) continue;
-            const float area = surface_area(node.box());
-            if (widest < 0 || area > widest_area) widest = s, widest_area = area;
+            if (inner[s] && (widest < 0 || area[s] > area[widest])) widest = s;
         }
         if (widest < 0) break;
         const BVHNode& parent = tree[cut.node[widest]];
         for (int s = cut.size; s > widest + 1; --s) {
             cut.node[s] = cut.node[s - 1];
-            cut.steps[s] = cut.steps[s - 1];
-            cut.sides[s] = cut.sides[s - 1];
-            for (int a = 0; a < 3; ++a) cut.on_axis[s][a] = cut.on_axis[s - 1][a];
+            inner[s] = inner[s - 1];
+            area[s] = area[s - 1];
         }
-        const uint8_t step = static_cast<uint8_t>(1u << (kSteps - 1 - cut.steps[widest]));
-        cut.on_axis[widest][parent.axis] |= step;
-        ++cut.steps[widest];
-        const int right = widest + 1;
-        cut.steps[right] = cut.steps[widest];
-        cut.sides[right] = cut.sides[widest] | step;
-        for (int a = 0; a < 3; ++a) cut.on_axis[right][a] = cut.on_axis[widest][a];
-        cut.node[widest] = parent.ptr;
-        cut.node[right] = parent.ptr + 1;
+        enter(widest, parent.ptr);
+        enter(widest + 1, parent.ptr + 1);
         ++cut.size;
+        // The new slot widest + 1 widens the splits holding widest and moves those after it.
+        const auto w = static_cast<uint8_t>(widest);
+        for (int k = 0; k < cut.splits; ++k) {
+            CutSplit& sp = cut.split[k];
+            sp.lo += sp.lo > w;
+            sp.mid += sp.mid > w;
+            sp.hi += sp.hi > w;
+        }
+        cut.split[cut.splits++] = {w, static_cast<uint8_t>(w + 1), static_cast<uint8_t>(w + 2),
+                                   static_cast<uint8_t>(parent.axis)};
     }
     return cut;
+}
+
+// One byte a slot: 1 in the bytes of slots [from, to).
+uint64_t slot_bytes(int from, int to) {
+    const auto below = [](int n) { return n == 0 ? 0 : 0x0101010101010101ull >> 8 * (kWideWidth - n); };
+    return below(to) - below(from);
+}
+
+// The walk order of the cut's slots for each ray octant. The binary walk enters a node's
+// right (upper) child first where the ray runs toward lower coordinates on its split
+// axis. A slot's rank is the number of entries the walk reaches before it: at each split
+// that holds it, the other side's entries if the walk takes that side first. So with one
+// byte a slot, ahead[a][0] counts the left sides ahead of the right where the walk takes
+// left first on axis a, ahead[a][1] the right sides ahead of the left where it takes right
+// first, and an octant's ranks are three of the six summed. Unused slots come last, in
+// slot order.
+void fill_orders(const Cut& cut, uint32_t* order) {
+    static_assert(kWideWidth == 8, "a rank a byte in 64 bits");
+    uint64_t ahead[3][2] = {};
+    for (int k = 0; k < cut.splits; ++k) {
+        const CutSplit& sp = cut.split[k];
+        ahead[sp.axis][0] += (sp.mid - sp.lo) * slot_bytes(sp.mid, sp.hi);
+        ahead[sp.axis][1] += (sp.hi - sp.mid) * slot_bytes(sp.lo, sp.mid);
+    }
+    uint64_t unused = 0;
+    for (int s = cut.size; s < kWideWidth; ++s) unused |= uint64_t(s) << 8 * s;
+    for (int octant = 0; octant < 8; ++octant) {
+        const uint64_t ranks = unused + ahead[0][octant & 1] + ahead[1][octant >> 1 & 1] + ahead[2][octant >> 2 & 1];
+        uint32_t slots = 0;
+        for (int s = 0; s < kWideWidth; ++s) slots |= static_cast<uint32_t>(s) << 3 * (ranks >> 8 * s & 0xff);
+        order[octant] = slots;
+    }
 }
 
 // Fills a wide node from its cut; inner children are numbered by the caller.
@@ -74,29 +113,7 @@ void fill_node(const BVHNode* tree, const Cut& cut, WideNode& node) {
         for (int p = 0; p < 6; ++p) node.planes[p][s] = planes[p];
         node.child[s] = s < cut.size && tree[cut.node[s]].is_leaf ? tree[cut.node[s]].ptr | kWideLeaf : kWideLeaf;
     }
-    // The binary walk enters a node's right (upper) child first where the ray runs
-    // toward lower coordinates on its split axis. An entry's way down, each step 0 where
-    // it takes the side the walk takes first, read as a binary number from the first step
-    // on, ranks it; unused slots come last.
-    for (int octant = 0; octant < 8; ++octant) {
-        int key[kWideWidth];
-        for (int s = 0; s < kWideWidth; ++s) {
-            if (s >= cut.size) {
-                key[s] = 256 + s;
-                continue;
-            }
-            int flip = 0;
-            for (int a = 0; a < 3; ++a) flip |= octant >> a & 1 ? cut.on_axis[s][a] : 0;
-            key[s] = cut.sides[s] ^ flip;
-        }
-        uint32_t order = 0;
-        for (int s = 0; s < kWideWidth; ++s) {
-            int rank = 0;
-            for (int t = 0; t < kWideWidth; ++t) rank += key[t] < key[s];
-            order |= static_cast<uint32_t>(s) << 3 * rank;
-        }
-        node.order[octant] = order;
-    }
+    fill_orders(cut, node.order);
 }
 
 // A binary node whose cut is a wide node yet to be numbered: the wide node (and slot)
