@@ -112,6 +112,9 @@ private:
     void build_subtree(Subtree task);
 
     const RecordOrder& records(int axis, uint8_t buffers) const { return order[axis][buffers >> axis & 1]; }
+    // The members' boxes by id, until the sorts have read them: in the copy of the x order
+    // that the first partition of x writes.
+    Bounds3* boxes() { return order[0][1].boxes.data(); }
     Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
 
     const std::vector<PrimitiveBase*>& prims;
@@ -119,7 +122,6 @@ private:
     BlockArray<LeafRecord>& leaf_block;
     uint32_t members = 0;
     BlockArray<uint32_t> prim_index;  // of each member, in the accelerator's list
-    BlockArray<Bounds3> boxes;        // by member id
     BlockArray<uint64_t> entries[3];  // by member id: sort key, id
     BVHNode* nodes = nullptr;
     LeafRecord* leaves = nullptr;
@@ -136,7 +138,7 @@ void SahBuilder::read_primitive(uint32_t i, uint8_t* inside) {
     prim_index[i] = i;
     inside[i] = !p->unbounded();
     if (!inside[i]) return;
-    boxes[i] = {p->bounds_min, p->bounds_max};
+    boxes()[i] = {p->bounds_min, p->bounds_max};
     const Vec3 c = p->center();
     for (int axis = 0; axis < 3; ++axis)
         entries[axis][i] = static_cast<uint64_t>(sort_key(component(c, axis))) << 32 | i;
@@ -152,7 +154,7 @@ void SahBuilder::close_up(const uint8_t* inside, std::vector<const PrimitiveBase
         }
         const uint32_t id = members++;
         prim_index[id] = i;
-        boxes[id] = boxes[i];
+        boxes()[id] = boxes()[i];
         for (BlockArray<uint64_t>& e : entries) e[id] = (e[i] & ~uint64_t{UINT32_MAX}) | id;
     }
 }
@@ -168,7 +170,8 @@ void SahBuilder::allocate() {
     for (int axis = 0; axis < 3; ++axis) {
         spare[axis] = BlockArray<uint64_t>(m);
         right_area[axis] = BlockArray<float>(m);
-        for (RecordOrder& o : order[axis]) o = RecordOrder(m);
+        order[axis][0] = RecordOrder(m);
+        if (axis > 0) order[axis][1] = RecordOrder(m);  // x's holds the boxes by id
     }
     goes_left = BlockArray<uint8_t>(m);
 }
@@ -180,7 +183,7 @@ void SahBuilder::sort_axis(int axis) {
     run_tasks(part.count, part.count > 1, [&](uint32_t c) {
         for (uint32_t i = part.from(c); i < part.to(c); ++i) {
             const uint32_t id = static_cast<uint32_t>(sorted[i]);
-            ord.boxes[i] = boxes[id];
+            ord.boxes[i] = boxes()[id];
             ord.ids[i] = id;
         }
     });
@@ -201,7 +204,7 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
     const uint32_t count = static_cast<uint32_t>(prims.size());
     if (count == 0) return 0;
     prim_index = BlockArray<uint32_t>(count);
-    boxes = BlockArray<Bounds3>(count);
+    order[0][1] = RecordOrder(count);
     for (BlockArray<uint64_t>& e : entries) e = BlockArray<uint64_t>(count);
     BlockArray<uint8_t> inside(count);
     uint32_t left_out = 0;
