@@ -49,20 +49,28 @@ void print_node_addresses(const BVHNode* first) {
 template <bool with_boxes>
 void partition_chunk(const RecordOrder& from, RecordOrder& to, uint32_t begin, uint32_t end, uint32_t l, uint32_t r,
                      const uint8_t* goes_left, RecordBox* sides) {
+    // Arrays and boxes in locals: the vector stores may alias anything, so the compiler
+    // would otherwise read the arrays' addresses back from memory after each of them.
+    const Bounds3* from_boxes = from.boxes.data();
+    const uint32_t* from_ids = from.ids.data();
+    Bounds3* to_boxes = to.boxes.data();
+    uint32_t* to_ids = to.ids.data();
+    RecordBox left_box, right_box;
     for (uint32_t i = begin; i < end; ++i) {
-        const uint32_t id = from.ids[i];
+        const uint32_t id = from_ids[i];
         const uint32_t left = goes_left[id];
         const uint32_t at = left != 0 ? l : r;
-        to.boxes[at] = from.boxes[i];
-        to.ids[at] = id;
+        to_boxes[at] = from_boxes[i];
+        to_ids[at] = id;
         l += left;
         r += left ^ 1;
         if constexpr (with_boxes) {
-            const RecordBox box = RecordBox::load(&from.boxes[i]);
-            sides[0].grow_if(box, left != 0);
-            sides[1].grow_if(box, left == 0);
+            const RecordBox box = RecordBox::load(&from_boxes[i]);
+            left_box.grow_if(box, left != 0);
+            right_box.grow_if(box, left == 0);
         }
     }
+    if constexpr (with_boxes) sides[0] = left_box, sides[1] = right_box;
 }
 
 // A subtree still to build: its root node, already reserved, over records [start, end),
@@ -324,8 +332,13 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
 
     // By chunks: the ids are scattered, so tasks write bytes of the same cache lines,
     // which costs less than leaving the other threads idle at the top of the tree.
+    // (The loop's bounds and arrays in locals: byte stores may alias anything, so the
+    // compiler would otherwise read them back from memory after every store.)
     run_tasks(chunks, chunks > 1, [&](uint32_t c) {
-        for (uint32_t i = part.from(c); i < part.to(c); ++i) goes_left[cut.ids[i]] = i < mid;
+        const uint32_t* ids = cut.ids.data();
+        uint8_t* sides = goes_left.data();
+        const uint32_t first_right = mid;
+        for (uint32_t i = part.from(c), to = part.to(c); i < to; ++i) sides[ids[i]] = i < first_right;
     });
 
     // The two other axes, and per chunk where its left and right records go.
