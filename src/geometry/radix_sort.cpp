@@ -12,10 +12,11 @@ uint64_t* sort_by_key(uint64_t* entries, uint64_t* spare, Chunks part) {
     std::vector<uint32_t> at(static_cast<size_t>(chunks) * kBuckets);  // [chunk][bucket]
     for (int shift = 32; shift < 64; shift += kDigitBits) {
         auto digit = [shift](uint64_t e) { return static_cast<uint32_t>(e >> shift) & (kBuckets - 1); };
+        // (Loop bounds in locals: the counters' stores could alias them.)
         run_tasks(chunks, chunks > 1, [&](uint32_t c) {
             uint32_t* count = &at[static_cast<size_t>(c) * kBuckets];
             std::fill(count, count + kBuckets, 0);
-            for (uint32_t i = part.from(c); i < part.to(c); ++i) ++count[digit(entries[i])];
+            for (uint32_t i = part.from(c), to = part.to(c); i < to; ++i) ++count[digit(entries[i])];
         });
         // Where each chunk's entries of each digit go: digit by digit, chunk by chunk.
         uint32_t total = 0;
@@ -33,7 +34,7 @@ uint64_t* sort_by_key(uint64_t* entries, uint64_t* spare, Chunks part) {
         if (one_digit) continue;
         run_tasks(chunks, chunks > 1, [&](uint32_t c) {
             uint32_t* next = &at[static_cast<size_t>(c) * kBuckets];
-            for (uint32_t i = part.from(c); i < part.to(c); ++i) spare[next[digit(entries[i])]++] = entries[i];
+            for (uint32_t i = part.from(c), to = part.to(c); i < to; ++i) spare[next[digit(entries[i])]++] = entries[i];
         });
         std::swap(entries, spare);
     }
