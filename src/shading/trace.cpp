@@ -1,5 +1,7 @@
 #include "shading/trace.h"
 
+#include <xmmintrin.h>
+
 #include <algorithm>
 #include <cassert>
 
@@ -9,6 +11,7 @@
 #include "core/scene.h"
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh.h"
+#include "geometry/triangle.h"
 
 namespace {
 
@@ -54,6 +57,18 @@ void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
     if (slot < scene.pixel_records.size()) scene.pixel_records[slot] = rec;
 }
 
+// Starts fetching the primitive records that shading the found hits among the count
+// (bit i for hits[i]) reads, a triangle's 216 bytes: the cache misses of neighbouring
+// pixels' primitives then overlap instead of coming one after another. Always inline: GCC
+// counts a function of prefetches alone as one without effects and drops its calls.
+[[gnu::always_inline]] inline void prefetch_hit_records(const HitRecord* hits, int found, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (!(found >> i & 1)) continue;
+        const char* record = reinterpret_cast<const char*>(hits[i].prim);
+        for (size_t at = 0; at < sizeof(Triangle); at += 64) _mm_prefetch(record + at, _MM_HINT_T0);
+    }
+}
+
 }  // namespace
 
 void shade_sample(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
@@ -97,6 +112,7 @@ void find_primary_hits(const float* x, const float* y, int count, Ray* rays, Hit
             continue;
         }
         const int hit = scene.accelerator ? scene.accelerator->closest_hit_packet(rays + first, hits + first, size) : 0;
+        prefetch_hit_records(hits + first, hit, size);
         for (int i = 0; i < size; ++i) found[first + i] = (hit >> i & 1) != 0;
     }
 }
@@ -120,6 +136,7 @@ void trace_pixels(int x, int y, int count) {
         primary_rays(*scene.camera, first, y, size, rays);
         for (int i = 0; i < size; ++i) hits[i] = HitRecord{};
         const int found = scene.accelerator ? scene.accelerator->closest_hit_packet(rays, hits, size) : 0;
+        prefetch_hit_records(hits, found, size);
         for (int i = 0; i < size; ++i) {
             const float px = static_cast<float>(first + i), py = static_cast<float>(y);
             Color colour;
