@@ -33,7 +33,6 @@ struct Cut {
 
 Cut choose_cut(const BVHNode* tree, uint32_t x) {
     Cut cut{};
-    cut.node[0] = x;
     cut.size = 1;
     // Each entry's area, read once from its node; leaves are never expanded.
     bool inner[kWideWidth];
