@@ -100,8 +100,11 @@ struct Convolve {
 
 void convolve_image(Convolve& c, const uint8_t* src, uint8_t* dst, int width, int height);
 
-// Fills the tap lists from the matrix.
+// Fills the tap lists from the matrix. A matrix without elements weighs nothing whatever
+// its shape, so it is kept as 0 x 0: its other dimension, up to 2^31 - 1, must not size
+// the lists, the windows or the loops (it gives the same black frame).
 void list_taps(Convolve& c) {
+    if (c.m.count == 0) c.m.columns = c.m.rows = 0;
     c.row_taps.assign(1, 0);
     for (int j = 0; j < c.m.rows; ++j) {
         for (int k = 0; k < c.m.columns; ++k) {
