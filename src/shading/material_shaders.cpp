@@ -112,18 +112,20 @@ void glossy(ShadeRecord& rec, Color& out) {
 }
 
 Refracted refract_dir(Vec3 n, Vec3 d, float e) {
-    const Vec3 nh = normalized(n), dh = normalized(d), mh = normalized(-d);
+    Vec3 nh = normalized(n);
+    const Vec3 dh = normalized(d), mh = normalized(-d);
+    // Leaving the medium the outward normal faces away from the ray: Snell's law takes the
+    // one on the ray's side, and the indices change places.
     const bool leaving = dot(d, nh) > 0;
+    if (leaving) nh = -nh;
     const float ni = leaving ? e : 1, nt = leaving ? 1 : e;
-    const float r = ni / nt, s = nt / ni;
+    const float r = ni / nt;
     float c = dot(mh, nh);
     if (!(c > 0)) c = -c;
-    const float k = std::sqrt(1 - (1 - c * c) * r * r);
-    const float angle = std::acos(c);
-    const float critical = s < 1 ? std::asin(s) : 0.0001f;
-    float f = s > 1 ? 0 : 1;
-    if (critical > angle) f = angle / critical;
-    return {normalized(dh * r + nh * (r * c - k)), f};
+    const float radicand = 1 - (1 - c * c) * r * r;
+    if (radicand < 0) return {{}, true};
+    const float k = std::sqrt(radicand);
+    return {normalized(dh * r + nh * (r * c - k)), false};
 }
 
 void refraction(ShadeRecord& rec, Color& out) {
@@ -133,10 +135,10 @@ void refraction(ShadeRecord& rec, Color& out) {
     ensure_normal(rec);
     const Refracted t = refract_dir(rec.normal, rec.dir, prim.refract);
     Color seen;
-    if (t.f < 1) {
-        cross_surface(rec, t.dir, seen);
+    if (t.total_internal) {
+        reflection(rec, seen);
     } else {
-        reflection(rec, seen);  // total internal reflection
+        cross_surface(rec, t.dir, seen);
     }
     out = seen;
 }

@@ -24,8 +24,10 @@ void transparency(ShadeRecord& rec, Color& out);
 void shadow_cost(ShadeRecord& rec, Color& out);
 
 struct Refracted {
-    Vec3 dir;  // unit refracted direction; not a number under total internal reflection
-    float f;   // 1 where no refracted ray is taken
+    Vec3 dir;              // unit refracted direction; zero under total internal reflection
+    bool total_internal;   // no refracted ray: Snell's law has no solution
 };
-// Refracts direction d at a surface of normal n and refraction index e.
+// Refracts direction d at a surface of outward normal n and refraction index e by Snell's
+// law, sin(out) = r sin(in) with r the ratio of the indices on the two sides: entering
+// (d against n) r = 1 / e, leaving (d along n) r = e, with the normal turned to face d.
 Refracted refract_dir(Vec3 n, Vec3 d, float e);

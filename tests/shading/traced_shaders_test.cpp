@@ -97,6 +97,71 @@ TEST_F(TracedShaders, SeeThroughShadersShowWhatLiesBehind) {
     }
 }
 
+// A wall of two colours, red above y = 0 and green below, and a blue sky.
+void paint_halves(ShadeRecord& rec, Color& out) { out = rec.hit_point.y > 0 ? Color{255, 0, 0} : Color{0, 255, 0}; }
+void paint_blue(ShadeRecord&, Color& out) { out = {0, 0, 255}; }
+bool same(Color a, Color b) { return a.r == b.r && a.g == b.g && a.b == b.b; }
+
+// A glass ball before the two-coloured wall, and what each pixel of its disc shows.
+class BallLens : public TracedShaders {
+protected:
+    static constexpr int kSide = 64;
+    static void make_lens_scene(float index) {
+        make_scene(kSide, kSide);
+        add_plane({0, 0, 8}, {0, 0, -1}, paint_halves);
+        Sphere* ball = add_sphere({}, 2, refraction);
+        ball->trans = 1;
+        ball->refract = index;
+        scene.background->shader = paint_blue;
+        finish_scene();
+    }
+    static bool on_ball(int x, int y) {
+        Ray ray;
+        ray.origin = scene.camera->pos;
+        prepare_ray(ray, primary_direction(*scene.camera, static_cast<float>(x), static_cast<float>(y)));
+        HitRecord hit;
+        return scene.accelerator->closest_hit(ray, hit) && hit.prim->shader == refraction;
+    }
+};
+
+// A ball lens of index 1.5 turns the wall upside down over its whole disc: above its
+// centre the wall's lower colour, below it the upper one (rays bent past the wall at the
+// rim meet the sky).
+TEST_F(BallLens, GlassBallShowsTheWallInvertedOverItsWholeDisc) {
+    make_lens_scene(1.5f);
+    int disc = 0, upright = 0, inverted = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            if (!on_ball(x, y) || y == kSide / 2) continue;
+            ++disc;
+            const Color c = shade_pixel(static_cast<float>(x), static_cast<float>(y));
+            const bool above = y < kSide / 2;
+            const Color seen_upright = above ? Color{255, 0, 0} : Color{0, 255, 0};
+            const Color seen_inverted = above ? Color{0, 255, 0} : Color{255, 0, 0};
+            upright += same(c, seen_upright);
+            inverted += same(c, seen_inverted);
+        }
+    ASSERT_GT(disc, 100);
+    EXPECT_EQ(upright, 0);
+    EXPECT_GT(inverted, disc * 3 / 4);
+}
+
+// Index 1 bends nothing: the ball is not there, apart from rounding at the colours' seam.
+TEST_F(BallLens, BallOfIndexOneLeavesThePictureAsWithoutIt) {
+    make_lens_scene(1);
+    int differing = 0, disc = 0;
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            if (!on_ball(x, y)) continue;
+            ++disc;
+            const Color c = shade_pixel(static_cast<float>(x), static_cast<float>(y));
+            const Color without = y < kSide / 2 ? Color{255, 0, 0} : Color{0, 255, 0};
+            differing += !same(c, without);
+        }
+    ASSERT_GT(disc, 100);
+    EXPECT_LE(differing, kSide / 8);
+}
+
 // A portal restarts the ray at the point held in its ambient colour, aimed at the lookat.
 TEST_F(TracedShaders, PortalfilterLooksFromItsOwnPoint) {
     PrimitiveBase* portal = add_plane({0, 0, 0}, {0, 0, -1}, portalfilter);
