@@ -51,8 +51,10 @@ void checker(ShadeRecord& rec, Color& out) {
     phong(rec, c);
     out += c;
 
-    ShadeRecord child;
-    make_child_record(child, rec);
+    // The mirror ray leaves the moved point along the reflected direction, as general's
+    // does, from a record one level below the floor's own.
+    ShadeRecord child = rec;
+    ++child.depth;
     c = {};
     if (prim.reflect > 0) {
         if (prim.glossy > 0)

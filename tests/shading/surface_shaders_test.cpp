@@ -67,6 +67,36 @@ TEST_F(ShadingSurfaces, CheckerSquaresAndDepth) {
     EXPECT_EQ(rec.depth, 0);
 }
 
+// The checker floor mirrors what stands above it: a red ball along the mirror ray, the
+// sky (blue upward, black for any other direction) where the mirror ray meets nothing.
+TEST_F(ShadingSurfaces, CheckerMirrorsTheBallAndTheSkyAboveIt) {
+    auto* ball = new Sphere();
+    ball->pos = {3, 3, 0};
+    ball->radius = 1;
+    ball->shader = [](ShadeRecord&, Color& out) { out = {255, 0, 0}; };
+    ball->update();
+    add_primitive(ball);
+    finish_scene();
+    scene.background->shader = [](ShadeRecord& rec, Color& out) { out = rec.dir.y > 0 ? Color{0, 0, 255} : Color{}; };
+    FlatSurface floor({0, 1, 0});
+    floor.reflect = 0.5f;
+    struct Case {
+        Vec3 dir;
+        Color expected;  // half the dark square (1) and half the mirrored colour
+    } cases[] = {
+        {{1, -1, 0}, {128, 0.5f, 0.5f}},   // mirrored to (1, 1, 0): the ball
+        {{-1, -1, 0}, {0.5f, 0.5f, 128}},  // mirrored to (-1, 1, 0): the sky
+    };
+    for (const Case& c : cases) {
+        ShadeRecord rec;
+        rec.prim = &floor;
+        rec.dir = normalized(c.dir);
+        Color out;
+        checker(rec, out);
+        expect_color(out, c.expected.r, c.expected.g, c.expected.b);
+    }
+}
+
 TEST_F(ShadingSurfaces, MountainsSkyAndSkyline) {
     struct Case {
         Vec3 dir;
