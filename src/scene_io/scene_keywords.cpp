@@ -25,6 +25,7 @@ void (*parse_command_hook)(char* line) = nullptr;
 namespace {
 
 constexpr size_t kCommandLength = 255;  // the longest `parse` command passed on
+constexpr float kDefaultReflect = 0.5f;  // of a primitive whose block gives no reflect
 static_assert(sizeof(PendingValues::name) == sizeof(PrimitiveBase::name));
 
 // Takes the next n words; false when the text ends first.
@@ -65,6 +66,13 @@ void drop_values(SplitCursor& words, PendingValues&) {
 void read_no_shadow(SplitCursor& words, PendingValues& p) {
     char* w;
     if (take_words(words, &w, 1)) p.no_shadow = read_decimal_int(w);
+}
+
+void read_reflect(SplitCursor& words, PendingValues& p) {
+    char* w;
+    if (!take_words(words, &w, 1)) return;
+    p.reflect = read_decimal_float(w);
+    p.reflect_in_block = true;
 }
 
 void read_shader(SplitCursor& words, PendingValues& p) {
@@ -126,7 +134,7 @@ constexpr Keyword kKeywords[] = {
     {"trans", read_number<&PendingValues::trans>},
     {"refract", read_number<&PendingValues::refract>},
     {"glossy", read_number<&PendingValues::glossy>},
-    {"reflect", read_number<&PendingValues::reflect>},
+    {"reflect", read_reflect},
     {"ambient", read_triple<&PendingValues::ambient>},
     {"specular", read_triple<&PendingValues::specular>},
     {"diffuse", read_triple<&PendingValues::diffuse>},
@@ -200,7 +208,7 @@ void finish_primitive(const ObjectKind& kind, const PendingValues& p) {
     prim->spec_alpha = p.spec_alpha;
     prim->shader = p.shader;
     prim->no_shadow = (p.no_shadow & 0xff) != 0;  // the low eight bits
-    prim->reflect = 0.5f;                         // the reflect keyword reaches only lights
+    prim->reflect = p.reflect_in_block ? p.reflect : kDefaultReflect;
     prim->update();
     add_primitive(prim);
 }

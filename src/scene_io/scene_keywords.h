@@ -26,6 +26,9 @@ struct PendingValues {
     int32_t kind = 0;  // a type code, kCamera, or 0 before any obj_type
     ShaderFn shader = nullptr;
     char name[kNameLength + 1] = {};
+    // Whether the block being read gave `reflect`: a primitive takes reflect from its own
+    // block only (0.5 otherwise), a light the value left by any earlier block.
+    bool reflect_in_block = false;
 };
 
 // Runs the command of a `parse` line (at most 255 characters, split in place). Start-up

@@ -52,6 +52,7 @@ int read_scene_file(Scene& s) {
             skip_comment(cursor);
         } else if (words_equal(line, "obj_start")) {
             pending.name[0] = '\0';
+            pending.reflect_in_block = false;
             read_block(cursor, pending, s);
         } else {
             debug_log(4, "Error in scene code at line %i: %s\n", cursor.piece_line, printable(line).text);

@@ -5,12 +5,16 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/camera.h"
 #include "core/scene.h"
+#include "core/scene_load.h"
+#include "engines/normal_engine.h"
 #include "geometry/rectangle.h"
 #include "geometry/triangle.h"
 #include "scene_io/scene_reader.h"
+#include "shading/shader_registry.h"
 #include "scene_io_fixture.h"
 #include "support/log_capture.h"
 
@@ -43,21 +47,25 @@ TEST_F(SceneKeywords, TriangleCornersAndRectangleExtents) {
     EXPECT_EQ(r->objnum, 1);
 }
 
-TEST_F(SceneKeywords, ReflectReachesOnlyLightsAndLightsTakeTheirFields) {
+TEST_F(SceneKeywords, ReflectOfAPrimitiveIsItsBlocksAndLightsTakeTheirFields) {
     LogCapture capture;
     debug_level = 3;
     ASSERT_EQ(read("obj_start\nobj_type sphere\nreflect 0.9\ntrans 0.2\ndiffuse 1 2 3\nobj_end\n"
+                   "obj_start\nobj_type sphere\nobj_end\n"
+                   "obj_start\nobj_type sphere\nreflect 0\nobj_end\n"
                    "obj_start\nobj_type light\npos 1 2 3\nobj_end\n"
                    "obj_start\nobj_type light_infinite\npos 0 0 5\nobj_end\n"
                    "obj_start\npos 0 0 0\nobj_end\n"
                    "obj_start\nobj_type light_spot\nnormal 0 -1 0\nobj_end\n"),
               1);
-    ASSERT_EQ(scene.primitives.size(), 1u);
-    EXPECT_EQ(scene.primitives[0]->reflect, 0.5f);
+    ASSERT_EQ(scene.primitives.size(), 3u);
+    EXPECT_EQ(scene.primitives[0]->reflect, 0.9f);
+    EXPECT_EQ(scene.primitives[1]->reflect, 0.5f);  // its block gives none
+    EXPECT_EQ(scene.primitives[2]->reflect, 0);
     ASSERT_EQ(scene.light_count, 4);
     const PrimitiveBase& point = *scene.lights[0];
     EXPECT_EQ(point.type, kPointLight);
-    EXPECT_EQ(point.reflect, 0.9f);
+    EXPECT_EQ(point.reflect, 0);  // the last value given, as every light field
     EXPECT_EQ(point.trans, 0.2f);
     EXPECT_EQ(point.diffuse.b, 3);
     EXPECT_EQ(point.pos, (Vec3{1, 2, 3}));
@@ -71,6 +79,26 @@ TEST_F(SceneKeywords, ReflectReachesOnlyLightsAndLightsTakeTheirFields) {
                                  "Light[2], type[12-light] - ok\nLight[3], type[11-light] - ok\n"),
               std::string::npos)
         << capture.log();
+}
+
+// A lit sphere under a mountains sky: its block's reflect decides whether it mirrors the
+// sky, and a block without reflect draws as reflect 0.5.
+TEST_F(SceneKeywords, ReflectOfABlockChangesThePictureAndNoneKeepsTheDefault) {
+    const auto render = [&](const std::string& reflect) {
+        const std::string path =
+            write("r.orx", "obj_start\nobj_type camera\npos 0 1 -6\nlook 0 0 0\nup_vector 0 1 0\nwidth 24\nheight 24\n"
+                           "obj_end\nobj_start\nobj_type sphere\npos 0 0 0\nradius 2\nambient 40 40 40\ndiffuse 90 90 90\n" +
+                               reflect +
+                               "obj_end\nobj_start\nobj_type light\npos 0 5 -5\ndiffuse 200 200 200\nobj_end\n");
+        EXPECT_TRUE(load_scene(path.c_str()));
+        scene.background->shader = shader_lookup("mountains");
+        NormalEngine().render(scene);
+        return scene.frame_image;
+    };
+    const std::vector<uint8_t> none = render(""), half = render("reflect 0.5\n");
+    const std::vector<uint8_t> dull = render("reflect 0\n"), mirror = render("reflect 1\n");
+    EXPECT_EQ(none, half);
+    EXPECT_NE(dull, mirror);
 }
 
 TEST_F(SceneKeywords, CameraBlockPlacesTheCameraAndWritesSixSettings) {
