@@ -172,37 +172,62 @@ void setup_scene() {
 
 namespace {
 
+void log_file_type(const char* path) {
+    char type[16];
+    file_type(path, type);
+    debug_log(2, "reading scene\n");
+    debug_log(4, "file type is: %s\n", printable(type).text);
+}
+
+// Reads path with the reader of its type into the scene as it stands; false when there
+// is no reader for it or the reader fails.
+bool read_file(const char* path) {
+    const SceneReader* reader = reader_for(path);
+    if (!reader) {
+        report_unknown_type(path);
+        return false;
+    }
+    return reader->read(scene) != 0;
+}
+
+// A load started by the file being read adds that file's objects and lights (and places
+// the camera if it has a camera block) to the scene being read: the settings, buffers and
+// lights of the outer file stay, and the outermost load sets the scene up once read.
+bool read_nested(const char* path) {
+    char outer[kPathSize];
+    copy_path(outer, scene.name);
+    copy_path(scene.name, path);  // the readers read the file scene.name names
+    log_file_type(scene.name);
+    const bool ok = read_file(scene.name);
+    copy_path(scene.name, outer);
+    return ok;
+}
+
+// The outermost load: a fresh start of settings, lights and buffers, the file read, the
+// earlier scene's objects released, then the scene set up, with the default camera and
+// light when no file gave a camera.
 bool read_and_set_up(const char* path) {
     copy_path(scene.name, path);
     release_lights();
     release_buffers(scene);
-
-    char type[16];
-    file_type(scene.name, type);
-    const SceneReader* reader = reader_for(scene.name);
     scene.camera->lookat = {};
     scene.camera->pos = {};
-    debug_log(2, "reading scene\n");
-    debug_log(4, "file type is: %s\n", printable(type).text);
+    log_file_type(scene.name);
     ensure_background();
     reset_render_settings(scene);
 
-    const bool outermost = load_depth == 1;
-    if (outermost) {
-        report_progress("reading the scene", 0, 0);
-        // A new scene starts under the default sky; its file may choose another.
-        scene.background->shader = shader_lookup("back_black");
-    }
+    report_progress("reading the scene", 0, 0);
+    // A new scene starts under the default sky; its file may choose another.
+    scene.background->shader = shader_lookup("back_black");
     const size_t earlier = scene.primitives.size();
-    const bool ok = reader ? reader->read(scene) != 0 : false;
-    if (!reader) report_unknown_type(scene.name);
+    const bool ok = read_file(scene.name);
     // A user's load replaces the scene; one started by the file being read adds to it.
-    if (outermost) release_earlier_primitives(earlier);
+    release_earlier_primitives(earlier);
 
     debug_log(2, "setting up scene\n");
-    if (outermost) report_progress("setting up the scene", 0, 0);
+    report_progress("setting up the scene", 0, 0);
     setup_scene();
-    if (outermost) end_progress();
+    end_progress();
     if (scene.camera->lookat == scene.camera->pos) {
         debug_log(3, "No camera setup? Adding a default camera.\n");
         default_camera(scene);
@@ -234,7 +259,7 @@ bool load_scene(const char* path) {
     if (!may_load(path)) return false;
     nested_loads = load_depth == 0 ? 0 : nested_loads + 1;
     ++load_depth;
-    bool ok = read_and_set_up(path);
+    const bool ok = load_depth == 1 ? read_and_set_up(path) : read_nested(path);
     --load_depth;
     post_chain_scene_loaded();
     return ok;

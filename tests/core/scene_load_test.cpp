@@ -173,6 +173,52 @@ TEST_F(SceneLoad, UsersLoadReplacesTheSceneAndParseLoadAdds) {
     EXPECT_EQ(scene.primitives[0]->type, kTriangle);
 }
 
+// A red ball read from another file, lit by the outer file's light: the nested load adds
+// the ball and keeps the outer file's light, frame size, settings and debug level, so the
+// picture is that of the ball written into the outer file. Only a camera block of its own
+// places the camera.
+TEST_F(SceneLoad, NestedLoadAddsItsObjectsAndKeepsTheOuterFilesWork) {
+    const std::string ball_block =
+        "obj_start\nobj_type sphere\npos 0 0 0\nradius 2\nambient 0 0 0\ndiffuse 255 0 0\nspecular 0 0 0\nobj_end\n";
+    const std::string ball = write("ball.orx", ball_block);
+    const std::string ball_and_camera =
+        write("ball_camera.orx", ball_block +
+                                     "obj_start\nobj_type camera\npos 0 0 -20\nlook 0 0 0\nup_vector 0 1 0\nwidth 16\n"
+                                     "height 8\nmax_recurs 1\nobj_end\n");
+    // The camera, the blocks before the light, and the light, whose block may load a file.
+    const auto outer = [&](const std::string& name, const std::string& blocks, const std::string& in_light) {
+        return write(name, "obj_start\nobj_type camera\npos 0 0 -6\nlook 0 0 0\nup_vector 0 1 0\nwidth 48\n"
+                           "height 40\nmax_recurs 5\nsub_dis 4\nobj_end\n" + blocks +
+                               "obj_start\nobj_type light\npos 0 0 -6\nambient 0 0 0\ndiffuse 255 255 255\n"
+                               "specular 0 0 0\n" + in_light + "obj_end\n");
+    };
+    debug_level = 5;
+    ASSERT_TRUE(load_scene(outer("direct.orx", ball_block, "").c_str()));
+    current_engine->render(scene);
+    const std::vector<uint8_t> direct = scene.frame_image;
+
+    const std::string nested = outer("nested.orx", "", "parse load " + ball + "\n");
+    ASSERT_TRUE(load_scene(nested.c_str()));
+    EXPECT_EQ(debug_level, 5);
+    EXPECT_EQ(scene.width, 48);
+    EXPECT_EQ(scene.height, 40);
+    EXPECT_EQ(scene.max_recurs, 5);
+    EXPECT_EQ(scene.sub_dis, 4);
+    EXPECT_EQ(scene.camera->pos, (Vec3{0, 0, -6}));
+    EXPECT_EQ(scene.light_count, 1);
+    EXPECT_STREQ(scene.name, nested.c_str());
+    current_engine->render(scene);
+    EXPECT_EQ(scene.frame_image, direct);
+    EXPECT_GT(direct[(20 * 48 + 24) * 3], 100);  // the ball's centre, lit
+
+    ASSERT_TRUE(load_scene(outer("nested_camera.orx", "", "parse load " + ball_and_camera + "\n").c_str()));
+    EXPECT_EQ(scene.camera->pos, (Vec3{0, 0, -20}));
+    EXPECT_EQ(scene.width, 16);
+    EXPECT_EQ(scene.max_recurs, 1);
+    EXPECT_EQ(scene.frame_image.size(), 16u * 8u * 3u);
+    EXPECT_EQ(scene.light_count, 1);
+}
+
 TEST_F(SceneLoad, ANewSceneStartsUnderTheDefaultSkyUnlessItChoosesOne) {
     const std::string plain = write("plain.orx", kTwoSpheres);
     const std::string sky = write("sky.orx", std::string(kTwoSpheres) + "obj_start\nparse set_background mountains\nobj_end\n");

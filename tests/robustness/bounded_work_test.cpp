@@ -72,6 +72,7 @@ TEST_F(BoundedWork, ASceneThatLoadsItselfOnEveryLineEnds) {
     std::ofstream(path) << text << "obj_end\n";
 
     LogCapture capture;
+    debug_level = 5;
     EXPECT_TRUE(load_scene(path.c_str()));
     // The outermost load and the 16 nested loads it may start made one sphere each.
     EXPECT_EQ(scene.primitives.size(), 17u);
