@@ -171,6 +171,10 @@ def main():
             elif engine == "raster" and where == "1M":
                 target, meets = "<= 0.1", at_most(0.1)
             table.add(f"engine {label} (ms)", ms, "normal", None if engine == "normal" else normal, target, meets)
+            if engine == "sub_sampler" and where == "floor7":
+                floor0 = median(orvex, name.replace("/floor7/", "/floor0/", 1), "ms")
+                table.add(f"engine {label}: the floor as object 7 (ms)", ms, "as object 0", floor0, "<= 1.1",
+                          at_most(1.1))
             if engine == "normal" and where in ("100k", "1M") and threads == f"threads:{all_threads}":
                 side = int(parts[3])
                 table.add(f"whole frame {label} (ms)", ms, "Embree primary + shadow",

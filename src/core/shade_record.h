@@ -6,7 +6,9 @@
 
 class PrimitiveBase;
 
-inline constexpr int32_t UNTRACED = 7;  // tag of a pixel slot not traced this frame
+// Tag of a pixel slot not traced this frame: a value no objnum (0 and up) and no
+// secondary record (-1) carries, so every traced slot counts as traced.
+inline constexpr int32_t UNTRACED = INT32_MIN;
 
 struct ShadeRecord {
     const PrimitiveBase* prim = nullptr;
