@@ -17,14 +17,18 @@ bool interpolate_if_done(int x, int y, int s) {
     return true;
 }
 
-void refine_deferred(const FrameArea& f, int64_t x, int64_t y, int64_t s) { refine_tile(f, x, y, s, interpolate_if_done); }
+// Corners are traced for their geometry only: every pixel is shaded once, in shade_frame.
+void refine_deferred(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
+    refine_tile<ExitLog::kAfterLastQuarter>(f, x, y, s, record_pixel, interpolate_if_done);
+}
 
 Vec3 bilinear(Vec3 tl, Vec3 tr, Vec3 bl, Vec3 br, float u, float v) {
     return tl * ((1 - u) * (1 - v)) + tr * (u * (1 - v)) + bl * ((1 - u) * v) + br * (u * v);
 }
 
-// Every pixel from its record. A slot nothing filled this frame (odd tile sizes leave
-// some) is traced instead: its record is stale or empty.
+// Every pixel shaded once from its record, a traced corner's as trace_pixel would shade
+// it. A slot nothing filled this frame (odd tile sizes leave some) is traced instead: its
+// record is stale or empty.
 void shade_frame(const FrameArea& f) {
 #pragma omp parallel for schedule(dynamic, 1) if (worth_threads(static_cast<long>(f.width) * f.height))
     for (int y = 0; y < f.height; ++y) {
@@ -36,8 +40,11 @@ void shade_frame(const FrameArea& f) {
                 continue;
             }
             assert(rec.prim && rec.prim->shader);
+            // The record keeps its point, as trace_pixel's does, whatever the shader moves.
+            const Vec3 point = rec.hit_point;
             Color colour;
             rec.prim->shader(rec, colour);
+            rec.hit_point = point;
             put_pixel(x, y, colour);
         }
     }

@@ -18,19 +18,19 @@ int grid_size(const Scene& s) { return std::max(s.sub_dis, 1); }
 
 namespace {
 
-void trace_if_untraced(const FrameArea& f, int64_t x, int64_t y) {
+void trace_if_untraced(const FrameArea& f, int64_t x, int64_t y, CornerTrace trace) {
     if (!in_area(f, x, y)) return;
     if (record_at(scene, static_cast<int>(x), static_cast<int>(y)).tag == UNTRACED)
-        trace_pixel(static_cast<float>(x), static_cast<float>(y));
+        trace(static_cast<float>(x), static_cast<float>(y));
 }
 
 }  // namespace
 
-void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
-    trace_if_untraced(f, x, y);
-    trace_if_untraced(f, x + s, y);
-    trace_if_untraced(f, x, y + s);
-    trace_if_untraced(f, x + s, y + s);
+void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s, CornerTrace trace) {
+    trace_if_untraced(f, x, y, trace);
+    trace_if_untraced(f, x + s, y, trace);
+    trace_if_untraced(f, x, y + s, trace);
+    trace_if_untraced(f, x + s, y + s, trace);
 }
 
 void mark_untraced(Scene& s) {

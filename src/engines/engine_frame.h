@@ -41,31 +41,43 @@ inline bool tile_touches_frame(const FrameArea& f, int64_t x, int64_t y, int64_t
 inline bool tile_inside_frame(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
     return x >= 0 && y >= 0 && x + s < f.width && y + s < f.height;
 }
+// How a corner is traced: trace_pixel, or record_pixel for the geometry alone.
+using CornerTrace = void (*)(float x, float y);
+
 // Traces each corner of the tile that lies in the frame and is still UNTRACED, in the
 // order top-left, top-right, bottom-left, bottom-right.
-void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s);
+void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s, CornerTrace trace);
+
+// Where a split tile logs "Exiting sub sampler": the sub-sampler before its fourth
+// quarter, the deferred engine once all four are done.
+enum class ExitLog { kBeforeLastQuarter, kAfterLastQuarter };
 
 // The sub-sampling walk of one grid tile of side s at (x, y): traces its untraced corners
 // and splits it into quarters, in row order, until done(x, y, s) says a tile is finished.
 // done is asked only of tiles wholly inside the frame, so nothing outside it is read or
 // interpolated; quarters with no pixel in the frame end at once.
-template <typename Done>
-void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s, const Done& done) {
+template <ExitLog exit_log, typename Done>
+void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s, CornerTrace trace, const Done& done) {
+    int open_splits = 0;  // split tiles whose fourth quarter is the one in hand
     // The fourth quarter continues the loop instead of nesting a call.
     while (tile_touches_frame(f, x, y, s)) {
         const int64_t h = s / 2;
         debug_log(1, "Entering sub sampler: %i, %i, %i\n", static_cast<int>(x), static_cast<int>(y), static_cast<int>(s));
-        trace_untraced_corners(f, x, y, s);
-        if (s < 2) return;
-        if (tile_inside_frame(f, x, y, s) && done(static_cast<int>(x), static_cast<int>(y), static_cast<int>(s))) return;
-        refine_tile(f, x, y, h, done);
-        refine_tile(f, x + h, y, h, done);
-        refine_tile(f, x, y + h, h, done);
-        debug_log(1, "Exiting sub sampler\n");
+        trace_untraced_corners(f, x, y, s, trace);
+        if (s < 2) break;
+        if (tile_inside_frame(f, x, y, s) && done(static_cast<int>(x), static_cast<int>(y), static_cast<int>(s))) break;
+        refine_tile<exit_log>(f, x, y, h, trace, done);
+        refine_tile<exit_log>(f, x + h, y, h, trace, done);
+        refine_tile<exit_log>(f, x, y + h, h, trace, done);
+        if constexpr (exit_log == ExitLog::kBeforeLastQuarter)
+            debug_log(1, "Exiting sub sampler\n");
+        else
+            ++open_splits;
         x += h;
         y += h;
         s = h;
     }
+    for (; open_splits > 0; --open_splits) debug_log(1, "Exiting sub sampler\n");
 }
 
 // Tags every slot of pixel_records UNTRACED; shared among the team when called inside a

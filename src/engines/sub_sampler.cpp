@@ -16,7 +16,9 @@ bool interpolate_if_done(int x, int y, int s) {
     return true;
 }
 
-void refine_subsampled(const FrameArea& f, int64_t x, int64_t y, int64_t s) { refine_tile(f, x, y, s, interpolate_if_done); }
+void refine_subsampled(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
+    refine_tile<ExitLog::kBeforeLastQuarter>(f, x, y, s, trace_pixel, interpolate_if_done);
+}
 
 // Odd tiles that split leave pixels nothing fills: the halves of a tile of size s cover
 // its first 2 x (s / 2) + 1 columns and rows, and their far edge is nobody's corner. Those

@@ -1,5 +1,6 @@
 #include "post/reprojection.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -115,8 +116,10 @@ bool project_to_pixel(const Camera& camera, Vec3 l, Vec3 d, int& x, int& y) {
     const float ld = dot(l, d);
     if (ld == 0) return false;
     const Vec3 p = camera.corner - d * (1 / ld);
-    const float fx = dot(camera.horz, p) / camera.step_x;
-    const float fy = dot(camera.vert, p) / camera.step_y;
+    // The nearest pixel: a point seen through a pixel's own position comes back within
+    // float error of it, on either side.
+    const float fx = std::floor(dot(camera.horz, p) / camera.step_x + 0.5f);
+    const float fy = std::floor(dot(camera.vert, p) / camera.step_y + 0.5f);
     // Also false for NaN and infinities, before any conversion to int.
     if (!(fx >= 0 && fx < static_cast<float>(scene.width) && fy >= 0 && fy < static_cast<float>(scene.height)))
         return false;

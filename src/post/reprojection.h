@@ -11,6 +11,7 @@ extern PostShader reproj_shader;
 // into the previous render, and orbits the camera by (20, 0) every frame.
 extern PostShader reproj_blur_shader;
 
-// The pixel where hit point camera.pos + d appears, seen along view vector l: false when
-// l . d is 0, when the position is not finite, or when it lies outside the frame.
+// The pixel nearest to where hit point camera.pos + d appears, seen along view vector l:
+// false when l . d is 0, when the position is not finite, or when that pixel lies outside
+// the frame.
 bool project_to_pixel(const Camera& camera, Vec3 l, Vec3 d, int& x, int& y);

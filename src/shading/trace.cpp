@@ -44,17 +44,46 @@ void set_primary_ray(Ray& ray, float x, float y) {
     prepare_ray(ray, primary_direction(*scene.camera, x, y));
 }
 
-// Writes the shaded pixel position (x, y) into the frame and its record into pixel_records.
-void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
+// The pixel that position (x, y) falls in: false outside the frame.
+bool pixel_of(float x, float y, int& px, int& py) {
     // Truncation toward zero maps (-1, width) onto the columns 0 .. width-1; the range
     // test comes first so that NaN and huge positions never reach the conversion.
     if (!(x > -1 && x < static_cast<float>(scene.width) && y > -1 && y < static_cast<float>(scene.height)))
-        return;
-    const int px = static_cast<int>(x), py = static_cast<int>(y);
-    put_pixel(px, py, colour);
+        return false;
+    px = static_cast<int>(x);
+    py = static_cast<int>(y);
+    return true;
+}
+
+void store_record(int px, int py, const ShadeRecord& rec) {
     const size_t slot = pixel_index(px, py);
     // The frame size may have been changed without new buffers yet: never write past them.
     if (slot < scene.pixel_records.size()) scene.pixel_records[slot] = rec;
+}
+
+// Writes the shaded pixel position (x, y) into the frame and its record into pixel_records.
+void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
+    int px, py;
+    if (!pixel_of(x, y, px, py)) return;
+    put_pixel(px, py, colour);
+    store_record(px, py, rec);
+}
+
+// The record a primary ray's shader is given: what the ray hit, or the background.
+// Field by field: a temporary built first and copied over would be read back in 16-byte
+// pieces from its smaller stores, which stalls every pixel.
+void primary_record(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec) {
+    const PrimitiveBase* prim = found ? hit.prim : scene.background;
+    rec.prim = prim;
+    rec.screen = {x, y, 0};
+    rec.tag = prim->objnum;
+    rec.light_index = 0;
+    rec.origin = {};
+    rec.hit_point = found ? hit.point : Vec3{};
+    rec.dir = ray.dir;
+    rec.normal = {};
+    rec.depth = 0;
+    rec.reserved = 0;
 }
 
 // Starts fetching the primitive records that shading the found hits among the count
@@ -73,21 +102,12 @@ void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
 
 void shade_sample(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
                   Color& colour) {
-    const PrimitiveBase* prim = found ? hit.prim : scene.background;
-    // Field by field into the record: a temporary built first and copied over would be
-    // read back in 16-byte pieces from its smaller stores, which stalls every pixel.
-    rec.prim = prim;
-    rec.screen = {x, y, 0};
-    rec.tag = prim->objnum;
-    rec.light_index = 0;
-    rec.origin = {};
-    rec.hit_point = found ? hit.point : Vec3{};
-    rec.dir = ray.dir;
-    rec.normal = {};
-    rec.depth = 0;
-    rec.reserved = 0;
+    primary_record(x, y, ray, hit, found, rec);
     colour = Color{};
     shade(rec.prim, rec, colour);
+    // Shaders lift the point off the surface for their own rays; the record keeps where
+    // the ray met the scene, which reprojection projects back onto this pixel.
+    rec.hit_point = found ? hit.point : Vec3{};
 }
 
 void trace_sample(float x, float y, ShadeRecord& rec, Color& colour) {
@@ -115,6 +135,19 @@ void find_primary_hits(const float* x, const float* y, int count, Ray* rays, Hit
         prefetch_hit_records(hits + first, hit, size);
         for (int i = 0; i < size; ++i) found[first + i] = (hit >> i & 1) != 0;
     }
+}
+
+void record_pixel(float x, float y) {
+    assert(scene.camera && scene.background);
+    int px, py;
+    if (!pixel_of(x, y, px, py)) return;
+    Ray ray;
+    set_primary_ray(ray, x, y);
+    HitRecord hit;
+    const bool found = nearest_hit(ray, hit);
+    ShadeRecord rec;
+    primary_record(x, y, ray, hit, found, rec);
+    store_record(px, py, rec);
 }
 
 void trace_pixel(float x, float y) {

@@ -11,13 +11,19 @@ struct HitRecord;
 // positions are allowed and truncated toward zero for the pixel they write.
 void trace_pixel(float x, float y);
 
+// trace_pixel's geometry without its shading: stores (inside the frame) the record that
+// trace_pixel would hand to the shader, as it hands it over; nothing of the frame is written.
+void record_pixel(float x, float y);
+
 // trace_pixel of (x, y), (x + 1, y), ... (x + count - 1, y) in that order, with the
 // primary rays of neighbouring pixels traced together: every pixel and record comes out
 // as trace_pixel would make it.
 void trace_pixels(int x, int y, int count);
 
-// Traces and shades pixel position (x, y) as trace_pixel does, but leaves the record (as
-// the shader left it) and the unclamped colour to the caller: nothing of the frame is written.
+// Traces and shades pixel position (x, y) as trace_pixel does, but leaves the record and
+// the unclamped colour to the caller: nothing of the frame is written. The record is as
+// the shader left it but for its hit point, which stays where the ray met the scene (the
+// shaders move theirs off the surface).
 void trace_sample(float x, float y, ShadeRecord& rec, Color& colour);
 
 // The primary rays through count sample positions (x[i], y[i]) and their nearest hits,

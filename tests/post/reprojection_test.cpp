@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -11,6 +12,8 @@
 
 #include "core/camera.h"
 #include "core/frame_step.h"
+#include "engines/normal_engine.h"
+#include "engines/render_engine.h"
 #include "geometry/sphere.h"
 #include "post_fixture.h"
 
@@ -68,6 +71,29 @@ TEST_F(Reprojection, ReprojRedrawsTheFrozenFrameWhereItWas) {
     EXPECT_EQ(scene.frame_image, redrawn);
 }
 
+// Under a still camera, every object pixel of a shipped scene lands on itself: reproj
+// redraws the frame, with black only where the background was.
+TEST_F(Reprojection, StillCameraRedrawsTheShowcaseOnEveryObjectPixel) {
+    ASSERT_TRUE(load_scene(ORVEX_SOURCE_DIR "/scenes/showcase.orx"));
+    run("set_scene width 160");
+    run("set_scene height 120");
+    run("engine null");
+    frame_index = 0;
+    NormalEngine().render(scene);
+    const std::vector<uint8_t> frame = scene.frame_image;
+    run("add_post reproj");
+    run_post_chain();  // the snapshot
+    run_post_chain();
+    int object_pixels = 0, moved = 0;
+    for (size_t i = 0; i < scene.pixel_records.size(); ++i) {
+        if (scene.pixel_records[i].prim == scene.background) continue;
+        ++object_pixels;
+        moved += std::memcmp(&scene.frame_image[i * 3], &frame[i * 3], 3) != 0;
+    }
+    EXPECT_GT(object_pixels, 160 * 120 / 2);
+    EXPECT_EQ(moved, 0);
+}
+
 TEST_F(Reprojection, EachReprojKeepsItsOwnSnapshot) {
     frame_step();
     run("engine null");
@@ -110,9 +136,17 @@ TEST_F(Reprojection, ProjectionSkipsPointsItCannotPlace) {
         bool placed;
         int x, y;
     };
+    // Seen through pixel position (x, y): the point lands on the nearest pixel.
+    const auto through = [&](float x, float y) { return primary_direction(c, x, y) * 10; };
     const Case cases[] = {
         {c.corner * 10, true, 0, 0},   {c.lookV * 10, true, 16, 16}, {{1, 0, 0}, false, 0, 0},
         {{nan, 0, 1}, false, 0, 0},    {{100, 0, 1}, false, 0, 0},   {{0, -1e30f, 1e-30f}, false, 0, 0},
+        {through(3.49f, 4.51f), true, 3, 5},
+        {through(-0.3f, 5), true, 0, 5},     // left of column 0's position, nearest to it
+        {through(5, -0.4f), true, 5, 0},
+        {through(-0.7f, 5), false, 0, 0},    // nearest to column -1
+        {through(31.4f, 31.4f), true, 31, 31},
+        {through(31.6f, 3), false, 0, 0},    // nearest to column 32, past the frame
     };
     for (const Case& k : cases) {
         int x = -1, y = -1;
