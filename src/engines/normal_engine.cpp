@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "core/debug_log.h"
+#include "core/finished_rows.h"
 #include "core/frame_step.h"
 #include "core/progress.h"
 #include "core/random.h"
@@ -31,6 +32,7 @@ void NormalEngine::render(Scene& s) {
     std::atomic<int> rows_done{0};
     std::atomic<bool> stopping{false};
     stop_frame = false;
+    clear_finished_rows(height);
     HookClock::time_point next_hook = HookClock::now() + kHookInterval;
 #pragma omp parallel for schedule(dynamic, 1)
     for (int y = 0; y < height; ++y) {
@@ -40,6 +42,7 @@ void NormalEngine::render(Scene& s) {
         // Each row draws from its own stream, so a render repeats whatever thread traces it.
         seed_rand15_stream(frame, static_cast<uint32_t>(y));
         trace_pixels(0, y, width);
+        mark_row_finished(y);  // the hook may show the row from now on
         int done = rows_done.fetch_add(1, std::memory_order_relaxed) + 1;
         if (omp_get_thread_num() != 0) continue;
         report_progress("rendering", done, height);

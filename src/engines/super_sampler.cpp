@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/debug_log.h"
+#include "core/finished_rows.h"
 #include "core/random.h"
 #include "core/ray.h"
 #include "engines/engine_frame.h"
@@ -110,6 +111,7 @@ void SuperSampler::render(Scene& s) {
         sample_pixel(row_of(r)[c], c, r, static_cast<uint32_t>(r) * static_cast<uint32_t>(width) + c);
     };
     stop_frame = false;
+    clear_finished_rows(height);
     // Bands: rows 0 .. 10, then 11 .. 20, 21 .. 30, ...: the hook follows rows 10, 20, ...
     // One loop per band filters the band whose samples are complete and samples the rows
     // the next band needs, so each band costs the threads one meeting.
@@ -130,6 +132,9 @@ void SuperSampler::render(Scene& s) {
                 filter_pixel(row_of(r - 1), row_of(r), row_of(r + 1), c, r, width);
             }
         }
+        // The loop has ended: the band's pixels are final.
+        if (lo >= 0)
+            for (int r = lo; r <= hi; ++r) mark_row_finished(r);
         if (lo >= 0 && hi % kHookRows == 0 && hi > 0 && progress_hook) {
             progress_hook(s);
             if (stop_frame) return;

@@ -19,9 +19,9 @@ struct PixelSamples {
 
 class SuperSampler : public RenderEngine {
 public:
-    // Rows are sampled and filtered on all cores, ten rows at a time; between the bands the
-    // progress_hook is called on this thread (after rows 10, 20, ...), and the frame ends
-    // early when the hook sets stop_frame.
+    // Rows are sampled and filtered on all cores, ten rows at a time, and marked finished
+    // once filtered; between the bands the progress_hook is called on this thread (after
+    // rows 10, 20, ...), and the frame ends early when the hook sets stop_frame.
     void render(Scene& s) override;
 
 private:

@@ -67,6 +67,12 @@ void release_post_slots() {
         if (post_slots[i]) remove_post_instance(i);
 }
 
+bool post_chain_active() {
+    for (const PostShader* instance : post_slots)
+        if (instance) return true;
+    return false;
+}
+
 void run_post_chain() {
     const size_t bytes = frame_bytes();
     const size_t pixels = bytes / 3;

@@ -36,6 +36,8 @@ int create_post_instance(const PostShader& kind, char* options);
 void remove_post_instance(int slot);
 // Destroys every instance (between tests, and at exit).
 void release_post_slots();
+// Whether any slot is occupied: a frame is then finished only once the chain has run.
+bool post_chain_active();
 
 // The frame step's chain: every occupied slot in order. Does nothing for a frame without
 // pixels or while the frame buffers are smaller than the frame.

@@ -5,6 +5,7 @@
 
 #include "core/camera.h"
 #include "core/debug_log.h"
+#include "core/finished_rows.h"
 #include "core/frame_step.h"
 #include "core/scene.h"
 #include "engines/normal_engine.h"
@@ -119,6 +120,46 @@ TEST(NormalEngine, TheProgressHookChangesNothingTracedAndCanEndTheFrame) {
     }
     EXPECT_GT(untraced, 0);
     stop_frame = false;
+    reset_scene();
+}
+
+// The window's hook shows a row once it is marked finished: at every call each marked row
+// holds its final bytes (no mark is left from the frame before), and the end of a frame
+// has every row marked.
+const std::vector<uint8_t>* final_image = nullptr;
+int marked_rows_seen = 0;
+int unfinished_marked_rows = 0;
+int check_marked_rows(Scene& s) {
+    const size_t row = 3 * static_cast<size_t>(s.width);
+    for (int y = 0; y < s.height; ++y) {
+        if (!row_finished(y)) continue;
+        ++marked_rows_seen;
+        const auto first = s.frame_image.begin() + y * row;
+        unfinished_marked_rows += !std::equal(first, first + row, final_image->begin() + y * row);
+    }
+    return ++hook_calls;
+}
+
+TEST(NormalEngine, RowsAreMarkedFinishedOnlyOnceTraced) {
+    build_scene(640, 480);
+    const ProgressHook saved = progress_hook;
+    progress_hook = nullptr;
+    NormalEngine().render(scene);
+    const std::vector<uint8_t> unhooked = scene.frame_image;
+    int unmarked = 0;
+    for (int y = 0; y < scene.height; ++y) unmarked += !row_finished(y);
+    EXPECT_EQ(unmarked, 0);
+    EXPECT_FALSE(row_finished(scene.height));
+
+    std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0xA5);  // no traced row looks so
+    final_image = &unhooked;
+    hook_calls = marked_rows_seen = unfinished_marked_rows = 0;
+    progress_hook = check_marked_rows;
+    NormalEngine().render(scene);
+    progress_hook = saved;
+    EXPECT_GT(hook_calls, 0);
+    EXPECT_GT(marked_rows_seen, 0);  // the calling thread marks its row before the hook
+    EXPECT_EQ(unfinished_marked_rows, 0);
     reset_scene();
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/debug_log.h"
+#include "core/finished_rows.h"
 #include "core/frame_step.h"
 #include "core/random.h"
 #include "core/scene.h"
@@ -25,13 +26,23 @@ std::vector<int> written_rows() {
     return rows;
 }
 
+// Rows marked finished for the window.
+std::vector<int> marked_rows() {
+    std::vector<int> rows;
+    for (int y = 0; y < scene.height; ++y)
+        if (row_finished(y)) rows.push_back(y);
+    return rows;
+}
+
 std::vector<int> hook_rows;
 std::vector<std::vector<int>> rows_at_hook;
+std::vector<std::vector<int>> marked_at_hook;
 bool stop_at_first_hook = false;
 
 int record_hook(Scene&) {
     hook_rows.push_back(static_cast<int>(rows_at_hook.size()));
     rows_at_hook.push_back(written_rows());
+    marked_at_hook.push_back(marked_rows());
     if (stop_at_first_hook) stop_frame = true;
     return 1;
 }
@@ -41,18 +52,20 @@ TEST_F(SuperSampling, TheHookFollowsEveryTenthRowAndCanEndTheFrame) {
         make_wall_scene(5, 35, paint_flat);
         hook_rows.clear();
         rows_at_hook.clear();
+        marked_at_hook.clear();
         stop_at_first_hook = stop;
         progress_hook = record_hook;
         SuperSampler engine;
         engine.render(scene);
         // Called after rows 10, 20 and 30, each time with the rows up to it filtered and
-        // none below it but the next band's.
+        // marked finished, and none below it but the next band's.
         ASSERT_EQ(rows_at_hook.size(), stop ? 1u : 3u);
         for (size_t k = 0; k < rows_at_hook.size(); ++k) {
             const std::vector<int>& rows = rows_at_hook[k];
             ASSERT_FALSE(rows.empty());
             EXPECT_EQ(rows.back(), 10 * static_cast<int>(k + 1)) << k;
             EXPECT_EQ(rows.size(), rows.back() + 1u) << k;
+            EXPECT_EQ(marked_at_hook[k], rows) << k;
         }
         if (stop) EXPECT_EQ(written_rows().back(), 10);
         else EXPECT_EQ(written_rows().size(), 35u);

@@ -4,6 +4,7 @@
 
 #include "core/debug_log.h"
 #include "frontend/sdl/console.h"
+#include "frontend/sdl/shown_frame.h"
 #include "frontend/sdl/surface_pixels.h"
 #include "frontend/sdl/text_draw.h"
 
@@ -21,12 +22,12 @@ float top_band_factor(int row) {
     return 0.8f;
 }
 
-// Row y of the surface := row y of frame_image with each channel scaled and truncated.
+// Row y of the surface := row y of the shown frame with each channel scaled and truncated.
 void shade_row(SDL_Surface* surface, const FrameExtent& frame, int y, float factor) {
     if (y < 0 || y >= frame.rows) return;
     uint32_t* row = surface_row(surface, y);
     for (int x = 0; x < frame.cols; ++x) {
-        const uint8_t* p = frame_pixel(x, y);
+        const uint8_t* p = shown_pixel(x, y);
         auto r = static_cast<uint8_t>(p[0] * factor);
         auto g = static_cast<uint8_t>(p[1] * factor);
         auto b = static_cast<uint8_t>(p[2] * factor);

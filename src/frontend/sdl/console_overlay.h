@@ -6,5 +6,5 @@
 inline constexpr int kTopBandRows = 78;
 inline constexpr int kBottomBandRows = 16;
 
-// Redraws the band rows from frame_image, so drawing twice gives the same picture.
+// Redraws the band rows from the shown frame, so drawing twice gives the same picture.
 void draw_console_overlay(SDL_Surface* surface);

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "frontend/sdl/shown_frame.h"
+
 FrameExtent frame_on_surface(const SDL_Surface* surface) {
     FrameExtent e;
-    if (scene.width <= 0 || scene.height <= 0) return e;
-    size_t stored_rows = scene.frame_image.size() / (static_cast<size_t>(scene.width) * 3);
-    e.cols = std::min(surface->w, scene.width);
-    e.rows = static_cast<int>(std::min<size_t>(std::min(surface->h, scene.height), stored_rows));
-    if (e.rows == 0) e.cols = 0;
+    if (shown_frame.rows == 0) return e;
+    e.cols = std::min(surface->w, shown_frame.width);
+    e.rows = std::min(surface->h, shown_frame.rows);
     return e;
 }

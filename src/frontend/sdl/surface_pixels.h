@@ -1,27 +1,20 @@
 #pragma once
-// Writing 32-bit pixels into a software surface and reading frame_image beside it.
+// Writing 32-bit pixels into a software surface, and the part of the shown frame on it.
 #include <SDL.h>
 
 #include <cstddef>
 #include <cstdint>
-
-#include "core/scene.h"
 
 // Row y of the surface, addressed through the surface's own pitch.
 inline uint32_t* surface_row(SDL_Surface* surface, int y) {
     return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + static_cast<ptrdiff_t>(y) * surface->pitch);
 }
 
-// The part of the frame that lies on the surface: the smaller of the two sizes, and
-// never more rows than frame_image holds, so that a window and a frame of different
-// sizes (between a size change and the re-opened window) are both left in bounds.
+// The part of the shown frame that lies on the surface: the smaller of the two sizes, so
+// that a window and a frame of different sizes (between a size change and the re-opened
+// window) are both left in bounds.
 struct FrameExtent {
     int cols = 0;
     int rows = 0;
 };
 FrameExtent frame_on_surface(const SDL_Surface* surface);
-
-// The red, green and blue bytes of frame_image at (x, y), which must lie in the extent.
-inline const uint8_t* frame_pixel(int x, int y) {
-    return &scene.frame_image[(static_cast<size_t>(y) * scene.width + x) * 3];
-}

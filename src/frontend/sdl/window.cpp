@@ -12,7 +12,9 @@
 #include "frontend/sdl/console.h"
 #include "frontend/sdl/console_overlay.h"
 #include "frontend/sdl/input.h"
+#include "frontend/sdl/shown_frame.h"
 #include "frontend/sdl/surface_pixels.h"
+#include "post/post_shader.h"
 
 SDL_Surface* video_surface = nullptr;
 bool running = false;
@@ -42,6 +44,28 @@ void set_window_title() {
     char title[kPathSize + 16];
     std::snprintf(title, sizeof title, "orvex - %s", slash ? slash + 1 : scene.name);
     SDL_WM_SetCaption(title, "orvex");
+}
+
+// The shown frame into the surface, the console over it when shown, then the window.
+void draw_shown_frame(SDL_Surface* surface) {
+    assert(surface);
+    FrameExtent frame = frame_on_surface(surface);
+    for (int y = 0; y < frame.rows; ++y) {
+        uint32_t* row = surface_row(surface, y);
+        for (int x = 0; x < frame.cols; ++x) {
+            const uint8_t* p = shown_pixel(x, y);
+            debug_log(1, "Copying Color @ %i, %i\n", x, y);
+            debug_log(1, "%i\n", p[2]);
+            debug_log(1, "Making Color\n");
+            debug_log(1, "Making pointer\n");
+            debug_log(1, "Setting Color\n");
+            uint32_t mapped = SDL_MapRGB(surface->format, p[0], p[1], p[2]);
+            row[x] = mapped;
+            debug_log(1, "%x,%x,%x -- %x, %x\n", p[0], p[1], p[2], mapped, mapped);
+        }
+    }
+    if (console_visible) draw_console_overlay(surface);
+    SDL_UpdateRect(surface, 0, 0, 0, 0);
 }
 
 }  // namespace
@@ -90,6 +114,7 @@ void open_window() {
     }
     // Without SDL_ANYFORMAT, SDL converts to the 32 bits asked for.
     assert(video_surface->format->BytesPerPixel == 4);
+    forget_shown_frame();
     set_window_title();
 }
 
@@ -101,23 +126,8 @@ void reopen_window() {
 int present_frame(SDL_Surface* surface) {
     assert(surface);
     debug_log(1, "Copying buffer\n");
-    FrameExtent frame = frame_on_surface(surface);
-    for (int y = 0; y < frame.rows; ++y) {
-        uint32_t* row = surface_row(surface, y);
-        for (int x = 0; x < frame.cols; ++x) {
-            const uint8_t* p = frame_pixel(x, y);
-            debug_log(1, "Copying Color @ %i, %i\n", x, y);
-            debug_log(1, "%i\n", p[2]);
-            debug_log(1, "Making Color\n");
-            debug_log(1, "Making pointer\n");
-            debug_log(1, "Setting Color\n");
-            uint32_t mapped = SDL_MapRGB(surface->format, p[0], p[1], p[2]);
-            row[x] = mapped;
-            debug_log(1, "%x,%x,%x -- %x, %x\n", p[0], p[1], p[2], mapped, mapped);
-        }
-    }
-    if (console_visible) draw_console_overlay(surface);
-    SDL_UpdateRect(surface, 0, 0, 0, 0);
+    show_whole_frame();
+    draw_shown_frame(surface);
     debug_log(1, "Done copying buffer\n");
     return 1;
 }
@@ -129,6 +139,9 @@ int pump_and_present(Scene&) {
     bool camera_moves = poll_events_in_frame();
     hold_commands = was_holding;
     stop_frame = !running || camera_moves;
-    present_frame(video_surface);
+    // Post filters make the frame shown only once the chain has run over it: until then
+    // the last finished frame stays, with the console drawn over it so typing shows.
+    if (!post_chain_active()) show_finished_rows();
+    draw_shown_frame(video_surface);
     return 1;
 }

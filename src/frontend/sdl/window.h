@@ -17,12 +17,14 @@ void open_window();
 // As open_window, after a load or a size change.
 void reopen_window();
 
-// Copies frame_image into the surface, draws the console when shown, updates the
-// window. Returns 1.
+// Between frames: shows the finished frame (copies the whole of frame_image into the shown
+// frame and that into the surface), draws the console when shown, updates the window.
+// Returns 1.
 int present_frame(SDL_Surface* surface);
 
 // The progress hook of long renders: handles pending events (commands are held until the
-// frame ends), then shows the partly finished frame. Sets stop_frame on Escape, or when a
-// camera move waits: the frame ends early and the move is handled after it. Its argument
-// is not used.
+// frame ends), then shows the rows the engine has finished, or, while post filters are in
+// the chain, the last finished frame; the console is drawn over either. Sets stop_frame
+// on Escape, or when a camera move waits: the frame ends early and the move is handled
+// after it. Its argument is not used.
 int pump_and_present(Scene& scene);

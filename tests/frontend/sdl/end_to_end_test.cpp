@@ -9,19 +9,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/scene.h"
 #include "core/scene_load.h"
+#include "frontend/sdl/screenshots.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -183,6 +187,17 @@ void scene_frame_size(const std::string& path, int& w, int& h) {
     reset_scene();
 }
 
+// The showcase with each text replaced by its substitute.
+std::string showcase_with(const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::string text = read_file(ORVEX_SOURCE_DIR "/scenes/showcase.orx");
+    for (const auto& [from, to] : edits) {
+        const size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
 struct RunResult {
     int status = -1;
     std::string out, err;
@@ -236,16 +251,17 @@ protected:
         if (!on_path("Xvfb") || !on_path("xdotool"))
             GTEST_SKIP() << "Xvfb or xdotool is not installed (scripts/setup.sh installs both): end-to-end run skipped";
         ASSERT_TRUE(scratch.made);
-        {
-            std::ofstream out(dir + "/showcase.orx", std::ios::binary);
-            out << read_file(ORVEX_SOURCE_DIR "/scenes/showcase.orx");
-        }
+        write_scene(scene_text());
         scene_frame_size(dir + "/showcase.orx", w, h);
         ASSERT_GT(w, 0);
         ASSERT_GT(h, 0);
         display = start_xvfb(server, std::max(w, 640) + 64, std::max(h, 480) + 64);
         ASSERT_FALSE(display.empty()) << "Xvfb did not start";
     }
+
+    // The scene the X server's screen is sized for.
+    virtual std::string scene_text() { return read_file(ORVEX_SOURCE_DIR "/scenes/showcase.orx"); }
+    void write_scene(const std::string& text) { std::ofstream(dir + "/showcase.orx", std::ios::binary) << text; }
 
     // Starts orvex on the showcase (with the OpenMP thread count when given) and waits
     // for its window.
@@ -322,14 +338,8 @@ protected:
     // Starts orvex with the engine on the large frame, presses Escape a second into it and
     // returns the time until the program has exited.
     Clock::duration escape_to_exit(const char* engine) {
-        std::string text = read_file(ORVEX_SOURCE_DIR "/scenes/showcase.orx");
-        for (auto [from, to] : {std::pair<std::string, std::string>{"width 640", "width 2560"},
-                                {"height 480", "height 1920"},
-                                {"parse engine normal", std::string("parse engine ") + engine}}) {
-            EXPECT_NE(text.find(from), std::string::npos) << from;
-            if (text.find(from) != std::string::npos) text.replace(text.find(from), from.size(), to);
-        }
-        std::ofstream(dir + "/showcase.orx", std::ios::binary) << text;
+        write_scene(showcase_with(
+            {{"width 640", "width 2560"}, {"height 480", "height 1920"}, {"parse engine normal", std::string("parse engine ") + engine}}));
         start_orvex("1");  // the window opens before the first frame
         if (HasFatalFailure()) return {};
         EXPECT_TRUE(xdotool(display, {"mousemove", "5", "5"}));
@@ -348,6 +358,80 @@ TEST_F(EscapeDuringAFrame, EscapeQuitsDuringALongNormalFrame) {
     const Clock::duration during_frame = escape_to_exit("normal");
     if (HasFailure()) return;
     EXPECT_LT(during_frame, 2 * no_frame + std::chrono::seconds(2)) << "Escape waited for the frame's end";
+}
+
+// With a post filter in the chain the window shows finished frames only: screenshots taken
+// while frames are traced never catch a colour pixel through greyscale. The normal engine's
+// frames of the showcase at 1280 x 960 on two threads last a few tenths of a second here
+// (its hook runs every 30 ms), the super sampler's at 320 x 240 too (its hook follows every
+// tenth row).
+class GreyscaleDuringFrames : public EndToEnd {
+protected:
+    static std::string greyscale_showcase(const char* engine, int width, int height) {
+        return showcase_with({{"width 640", "width " + std::to_string(width)},
+                              {"height 480", "height " + std::to_string(height)},
+                              {"parse engine normal", std::string("parse engine ") + engine + "\n\tparse add_post greyscale"}});
+    }
+    std::string scene_text() override { return greyscale_showcase("normal", 1280, 960); }
+
+    // The orvex window's place on the screen.
+    Rect window_rect() {
+        const std::string out = dir + "/geometry.txt";
+        Child run({"xdotool", "search", "--onlyvisible", "--name", "^orvex - showcase\\.orx$", "getwindowgeometry", "--shell"},
+                  display, "", out);
+        EXPECT_TRUE(run.wait_for(kStepTimeout) && run.succeeded()) << read_file(out);
+        Rect r;
+        std::istringstream lines(read_file(out));
+        for (std::string line; std::getline(lines, line);) {
+            const size_t eq = line.find('=');
+            if (eq == std::string::npos) continue;
+            const std::string key = line.substr(0, eq);
+            const int value = std::atoi(line.c_str() + eq + 1);
+            if (key == "X") r.x = value;
+            if (key == "Y") r.y = value;
+            if (key == "WIDTH") r.w = value;
+            if (key == "HEIGHT") r.h = value;
+        }
+        return r;
+    }
+};
+
+TEST_F(GreyscaleDuringFrames, NoScreenshotDuringFramesCatchesAColourPixel) {
+    constexpr int kShots = 150;  // after the first picture, about 10 ms apart
+    const struct {
+        const char* engine;
+        int width, height;
+    } cases[] = {{"normal", 1280, 960}, {"super_sampler", 320, 240}};
+    for (const auto& c : cases) {
+        write_scene(greyscale_showcase(c.engine, c.width, c.height));
+        start_orvex("2");
+        if (HasFatalFailure()) return;
+        const Rect window = window_rect();
+        ASSERT_EQ(window.w, c.width) << c.engine;
+        ASSERT_EQ(window.h, c.height) << c.engine;
+
+        Screenshots screen(display);
+        int shots = 0, colour_shots = 0;
+        bool shown = false;
+        Look first_colour;
+        for (auto deadline = Clock::now() + kFrameTimeout; shots < kShots && Clock::now() < deadline;) {
+            ASSERT_FALSE(orvex->wait_for(std::chrono::milliseconds(10))) << "orvex ended early:\n" << read_file(log);
+            const Look look = screen.look_at(window);
+            ASSERT_TRUE(look.read) << "no true-colour screenshot of the window";
+            if (look.colour && colour_shots++ == 0) first_colour = look;
+            // Black until the first frame is finished.
+            shown |= look.lit;
+            shots += shown;
+        }
+        EXPECT_TRUE(shown) << c.engine << ": the window showed no picture";
+        EXPECT_EQ(colour_shots, 0) << c.engine << ": of " << shots << " screenshots; the first at (" << first_colour.x
+                                   << ", " << first_colour.y << ") shows " << std::hex << first_colour.rgb;
+
+        ASSERT_TRUE(xdotool(display, {"mousemove", std::to_string(window.x + 5), std::to_string(window.y + 5)}));
+        ASSERT_TRUE(xdotool(display, {"key", "Escape"}));
+        ASSERT_TRUE(orvex->wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
+        EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/camera.h"
 #include "core/debug_log.h"
+#include "core/finished_rows.h"
 #include "core/scene.h"
 #include "engines/render_engine.h"
 #include "frontend/sdl/console.h"
@@ -14,6 +15,7 @@
 #include "frontend/sdl/main_loop.h"
 #include "frontend/sdl/window.h"
 #include "frontend/sdl/window_fixture.h"
+#include "post/post_shader.h"
 
 namespace {
 
@@ -122,28 +124,46 @@ TEST_F(PresentTest, LoadingASceneOfAnotherSizeReopensTheWindow) {
     present_frame(video_surface);
 }
 
-// Renders the top half, lets the window catch up, then renders the rest.
+constexpr Rgb kLastFrame{50, 60, 70};   // the frame shown before the render
+constexpr Rgb kFinished{200, 10, 10};   // rows the engine has finished
+constexpr Rgb kBeingTraced{9, 90, 9};   // rows still being written
+
+// Writes the top half of the frame as finished and the rest as still being traced, lets
+// the window catch up, and notes what it shows there.
 class HalfwayEngine : public RenderEngine {
 public:
     explicit HalfwayEngine(bool& alive) : alive(alive) { alive = true; }
     ~HalfwayEngine() override { alive = false; }
     void render(Scene& s) override {
-        fill_frame({9, 9, 9});
-        for (size_t i = 0; i < s.frame_image.size() / 2; ++i) s.frame_image[i] = 200;
+        clear_finished_rows(s.height);
+        for (int y = 0; y < s.height; ++y) {
+            const bool finished = y < s.height / 2;
+            const Rgb c = finished ? kFinished : kBeingTraced;
+            for (int x = 0; x < s.width; ++x) {
+                uint8_t* p = &s.frame_image[(static_cast<size_t>(y) * s.width + x) * 3];
+                p[0] = c.r;
+                p[1] = c.g;
+                p[2] = c.b;
+            }
+            if (finished) mark_row_finished(y);
+        }
         progress_hook(s);
         alive_after_hook = alive;
-        shown_mid_render = surface_rgb(video_surface, 5, 5);
-        shown_below = surface_rgb(video_surface, 5, s.height - 5);
+        // The right edge: no console text there.
+        shown_top = surface_rgb(video_surface, s.width - 1, 5);
+        shown_below = surface_rgb(video_surface, s.width - 1, s.height * 3 / 4);
     }
     bool& alive;
     bool alive_after_hook = false;
-    Rgb shown_mid_render, shown_below;
+    Rgb shown_top, shown_below;
 };
 
 TEST_F(PresentTest, TheProgressHookHandlesEventsAndShowsThePartFrame) {
     bool alive = false;
     auto* engine = new HalfwayEngine(alive);
     current_engine.reset(engine);
+    fill_frame(kLastFrame);
+    present_frame(video_surface);
     push_key(SDLK_BACKQUOTE, '`');
     type_text("engine null");  // handled by the type_text poll: typed before the frame
     push_key(SDLK_RETURN, '\r');
@@ -153,13 +173,46 @@ TEST_F(PresentTest, TheProgressHookHandlesEventsAndShowsThePartFrame) {
 
     EXPECT_FALSE(running);                 // Escape was handled inside the render
     EXPECT_TRUE(engine->alive_after_hook);  // the command waited for the frame's end
-    EXPECT_EQ(engine->shown_mid_render, (Rgb{200, 200, 200}));
-    EXPECT_EQ(engine->shown_below, (Rgb{9, 9, 9}));
+    EXPECT_EQ(engine->shown_top, kFinished);
+    EXPECT_EQ(engine->shown_below, kLastFrame);
     EXPECT_STREQ(console_lines[0], "engine null");  // echoed at once
 
     poll_events();  // between frames: the held line runs now
     EXPECT_FALSE(alive);
     EXPECT_STREQ(console_lines[0], "null");
+}
+
+// Mid-frame only the rows the engine has finished reach the window, and while a post
+// filter is in the chain none do: the window keeps the last finished frame, with the
+// console, opened and typed into during the frame, drawn over it.
+TEST_F(PresentTest, MidFrameOnlyFinishedRowsAreShownAndNoneWhilePostFiltersRun) {
+    const struct {
+        const char* post;
+        const char* options;
+        Rgb top;
+    } cases[] = {{nullptr, "", kFinished}, {"greyscale", "", kLastFrame}, {"blur", "2", kLastFrame}};
+    for (const auto& c : cases) {
+        const char* what = c.post ? c.post : "no post filter";
+        open_scene(64, 120);  // rows 78 and on lie between the console's bands
+        if (c.post) {
+            std::string options = c.options;
+            ASSERT_GE(create_post_instance(*find_post_shader(c.post), options.data()), 0) << what;
+        }
+        fill_frame(kLastFrame);
+        present_frame(video_surface);
+        push_key(SDLK_BACKQUOTE, '`');
+        push_key(SDLK_x, 'x');
+        bool alive = false;
+        HalfwayEngine engine(alive);
+        engine.render(scene);
+        release_post_slots();
+
+        EXPECT_STREQ(input_history[0], "x") << what;
+        // Row 5 lies under the top band, which keeps 0.4 of each channel.
+        const Rgb banded{uint8_t(c.top.r * 0.4f), uint8_t(c.top.g * 0.4f), uint8_t(c.top.b * 0.4f)};
+        EXPECT_EQ(engine.shown_top, banded) << what;
+        EXPECT_EQ(engine.shown_below, kLastFrame) << what;
+    }
 }
 
 // Other threads may trace while the hook runs: events up to a camera move are handled at
