@@ -11,8 +11,8 @@ extern int debug_level;      // 3 at start
 extern LogSink log_sink;     // levels below 5 that pass the filter
 extern LogSink status_sink;  // level 5
 extern ProgressHook progress_hook;  // start-up sets save_frame; null: no hook
-// Set by a progress hook (the window's, on Escape) to end the frame being rendered early;
-// an engine that calls the hook clears it when its frame starts.
+// Set by a progress hook (the window's, on Escape or a camera move) to end the frame being
+// rendered early; the frame step clears it before each frame.
 extern bool stop_frame;
 
 // Writes the formatted text to standard output and flushes it.

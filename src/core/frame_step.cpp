@@ -42,8 +42,11 @@ void frame_step() {
     // The light moves by the previous frame's time: nothing on the first frame.
     animate_first_light(fixed ? (frame_index > 0 ? fixed_frame_ms : 0) : last_frame_ms);
     int64_t t2 = clock_us_now();
+    stop_frame = false;
     if (current_engine) current_engine->render(scene);
-    run_post_chain();
+    // A frame its progress hook ended early is no finished frame: filters would run over
+    // rows of the last one again (an inversion inverted back).
+    if (!stop_frame) run_post_chain();
     int64_t t3 = clock_us_now();
     last_frame_ms = static_cast<int32_t>((t3 - t2) / 1000);
     ++frame_index;

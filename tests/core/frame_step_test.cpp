@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "core/clock.h"
 #include "core/frame_step.h"
 #include "core/scene.h"
+#include "engines/normal_engine.h"
 #include "engines/render_engine.h"
+#include "frontend/commands.h"
 #include "geometry/light.h"
 #include "geometry/sphere.h"
 #include "support/log_capture.h"
@@ -87,6 +90,37 @@ TEST(FrameStep, FirstLightSweepsAlongY) {
     frame_step();
     EXPECT_FLOAT_EQ(anim_speed, -before);
     reset_scene();
+}
+
+// An engine whose progress hook ends every other frame early, as a camera move does in the
+// window, after writing its first pixel.
+class StoppedEveryOtherFrame : public RenderEngine {
+public:
+    void render(Scene& s) override {
+        s.frame_image[0] = 10;
+        stop_frame = stop_next;
+        stop_next = !stop_next;
+    }
+    bool stop_next = true;
+};
+
+// The post chain runs over finished frames only, and a frame after an ended one is
+// finished again whatever the engine does with stop_frame.
+TEST(FrameStep, AFrameEndedEarlyIsNotFiltered) {
+    reset_scene();
+    scene.width = scene.height = 2;
+    finish_scene();
+    current_engine = std::make_unique<StoppedEveryOtherFrame>();
+    std::string line = "add_post invert";
+    run_command(line.data());
+    frame_step();
+    EXPECT_TRUE(stop_frame);
+    EXPECT_EQ(scene.frame_image[0], 10);  // as the engine left it
+    frame_step();
+    EXPECT_FALSE(stop_frame);
+    EXPECT_EQ(scene.frame_image[0], 245);  // through invert
+    reset_scene();
+    current_engine = std::make_unique<NormalEngine>();
 }
 
 }  // namespace

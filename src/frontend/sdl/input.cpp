@@ -13,6 +13,10 @@
 namespace {
 
 constexpr float kStepPerDiagonal = 0.1f;
+
+// A save asked for during a frame: the picture is still being written, so the save waits
+// for a finished frame (after the post chain).
+bool save_when_finished = false;
 constexpr float kWheelIn = 0.9f;
 constexpr float kWheelOut = 1.1f;
 
@@ -78,6 +82,10 @@ bool moves_camera(const SDL_Event& event) {
 
 int poll_events() {
     run_held_command();
+    if (save_when_finished && !stop_frame) {
+        save_when_finished = false;
+        save_frame(scene);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(event);
     return 1;
@@ -113,7 +121,10 @@ void handle_key(const SDL_KeyboardEvent& key) {
     } else if (sym == SDLK_BACKQUOTE) {
         console_visible = true;
     } else if (sym == SDLK_p) {
-        save_frame(scene);
+        if (hold_commands)
+            save_when_finished = true;
+        else
+            save_frame(scene);
     }
 }
 

@@ -329,35 +329,22 @@ TEST_F(EndToEnd, EscapeQuitsDuringASuperSampledFrame) {
     EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
 }
 
-// The normal engine runs the hook between the main thread's rows: Escape ends a frame of
-// many seconds (the showcase at 2560 x 1920 on one thread: 7 s here, far longer under the
-// sanitizers) and the program within it. Showing and freeing a frame that size takes a
-// while of its own, so the bound stands on the same exit with no frame rendered.
-class EscapeDuringAFrame : public EndToEnd {
-protected:
-    // Starts orvex with the engine on the large frame, presses Escape a second into it and
-    // returns the time until the program has exited.
-    Clock::duration escape_to_exit(const char* engine) {
-        write_scene(showcase_with(
-            {{"width 640", "width 2560"}, {"height 480", "height 1920"}, {"parse engine normal", std::string("parse engine ") + engine}}));
-        start_orvex("1");  // the window opens before the first frame
-        if (HasFatalFailure()) return {};
-        EXPECT_TRUE(xdotool(display, {"mousemove", "5", "5"}));
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        EXPECT_TRUE(xdotool(display, {"key", "Escape"}));
-        const Clock::time_point pressed = Clock::now();
-        EXPECT_TRUE(orvex->wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
-        EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
-        return Clock::now() - pressed;
-    }
-};
-
-TEST_F(EscapeDuringAFrame, EscapeQuitsDuringALongNormalFrame) {
-    const Clock::duration no_frame = escape_to_exit("null");
-    if (HasFailure()) return;
-    const Clock::duration during_frame = escape_to_exit("normal");
-    if (HasFailure()) return;
-    EXPECT_LT(during_frame, 2 * no_frame + std::chrono::seconds(2)) << "Escape waited for the frame's end";
+// The normal engine runs the hook between the main thread's rows: Escape ends a frame and
+// the program within it. The showcase at 2560 x 1920 on one thread, its first light a
+// sphere light (100 shadow rays for every point it lights), makes a frame of many minutes
+// (the plain showcase at that size takes 7 s here), so an exit before the guard's timeout
+// comes from Escape, not from the frame's end.
+TEST_F(EndToEnd, EscapeQuitsDuringALongNormalFrame) {
+    write_scene(showcase_with({{"width 640", "width 2560"},
+                               {"height 480", "height 1920"},
+                               {"obj_type light\n\tpos -6 8 -6", "obj_type light_sphere\n\tpos -6 8 -6"}}));
+    start_orvex("1");  // the window opens before the first frame
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(xdotool(display, {"mousemove", "5", "5"}));
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_TRUE(xdotool(display, {"key", "Escape"}));
+    EXPECT_TRUE(orvex->wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
+    EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
 }
 
 // With a post filter in the chain the window shows finished frames only: screenshots taken

@@ -2,6 +2,7 @@
 // the main loop.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -236,6 +237,26 @@ TEST_F(PresentTest, DuringAFrameACameraMoveEndsTheFrameAndWaitsForItsEnd) {
     EXPECT_TRUE(console_visible);
 }
 
+// A save asked for during a frame waits for a finished frame: until then the picture is
+// still being written, and while filters run it is not yet filtered.
+TEST_F(PresentTest, ASaveAskedForDuringAFrameWaitsForAFinishedFrame) {
+    const std::string name = testing::TempDir() + "orvex_save_in_frame.orx";
+    std::snprintf(scene.name, sizeof scene.name, "%s", name.c_str());
+    scene.outname[0] = '\0';
+    push_key(SDLK_p, 'p');
+    progress_hook(scene);
+    EXPECT_FALSE(stop_frame);
+    EXPECT_EQ(scene.outname[0], '\0');  // nothing saved inside the frame
+    stop_frame = true;                  // the frame ended early: not a finished frame
+    poll_events();
+    EXPECT_EQ(scene.outname[0], '\0');
+    stop_frame = false;
+    poll_events();
+    ASSERT_NE(scene.outname[0], '\0');
+    EXPECT_TRUE(std::filesystem::exists(scene.outname)) << scene.outname;
+    std::filesystem::remove(scene.outname);
+}
+
 TEST_F(PresentTest, TheHookEndsTheFrameOnlyForEscapeOrACameraMove) {
     struct Case {
         const char* what;
@@ -271,6 +292,36 @@ TEST_F(PresentTest, TheMainLoopRendersHandlesEventsAndPresentsUntilEscape) {
     EXPECT_FALSE(running);
     EXPECT_EQ(mismatches_with_pattern(video_surface, 64, 48), 0);
     EXPECT_NE(std::string(status_line).find("fps:"), std::string::npos);
+}
+
+// An engine whose every frame is ended early by a camera move, in a colour of its own; the
+// Escape it pushes ends the loop after the frame.
+class EndedEarlyEngine : public RenderEngine {
+public:
+    void render(Scene&) override {
+        fill_frame(kRaw);
+        stop_frame = true;
+        push_key(SDLK_ESCAPE, 27);
+    }
+    static constexpr Rgb kRaw{200, 10, 10};
+};
+
+// A frame ended early has not been through the post chain: while filters run the window
+// keeps the last finished frame; without them it shows what was traced.
+TEST_F(PresentTest, TheMainLoopShowsNoFrameEndedEarlyWhileFiltersRun) {
+    for (const char* post : {"greyscale", static_cast<const char*>(nullptr)}) {
+        open_scene(64, 48);
+        current_engine = std::make_unique<EndedEarlyEngine>();
+        fill_frame(kLastFrame);
+        present_frame(video_surface);
+        if (post) {
+            std::string none;
+            ASSERT_GE(create_post_instance(*find_post_shader(post), none.data()), 0);
+        }
+        main_loop();
+        release_post_slots();
+        EXPECT_EQ(surface_rgb(video_surface, 10, 10), post ? kLastFrame : EndedEarlyEngine::kRaw) << (post ? post : "none");
+    }
 }
 
 TEST_F(PresentTest, ClosingTheWindowEndsTheLoop) {
