@@ -125,7 +125,7 @@ void ensure_background() {
     if (scene.background) return;
     debug_log(3, "Creating background Color\n");
     auto* bg = new Background();
-    bg->objnum = 0;
+    bg->objnum = kBackgroundObjnum;
     bg->refract = 1;
     bg->shader = shader_lookup("back_black");
     scene.background = bg;

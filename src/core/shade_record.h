@@ -13,7 +13,7 @@ inline constexpr int32_t UNTRACED = INT32_MIN;
 struct ShadeRecord {
     const PrimitiveBase* prim = nullptr;
     Vec3 screen;            // pixel position (x, y, 0) for primary records
-    int32_t tag = 0;        // objnum of the primitive, UNTRACED, or -1 for secondary records
+    int32_t tag = 0;        // objnum of the primitive (the background's is -2), UNTRACED, or -1 for secondary records
     int32_t light_index = 0;
     Vec3 origin;
     Vec3 hit_point;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/camera.h"
 #include "core/frame_step.h"
 #include "core/random.h"
 #include "core/scene.h"
@@ -14,6 +15,7 @@
 #include "engines/engine_frame.h"
 #include "engines/normal_engine.h"
 #include "frontend/commands.h"
+#include "geometry/sphere.h"
 #include "support/log_capture.h"
 #include "support/scene_fixture.h"
 
@@ -90,6 +92,35 @@ TEST_F(Deferred, GridOfOneGivesTheNormalPictureOnEveryShippedScene) {
         }
         EXPECT_LT(random_pixels, scene.frame_image.size() / 3 / 2);
     }
+}
+
+// Object 0, a ball, before a sky of its very colour: the sky's tag is not object 0's, so no
+// tile is filled across the ball's edge, and every pixel's record names what its own ray
+// meets (the ball's outline is convex: a tile with its four corners on it lies on it).
+TEST_F(Deferred, TheSkyAndObjectZeroAreToldApart) {
+    reset_scene();
+    scene.width = 40;
+    scene.height = 30;
+    scene.camera->pos = {0, 0, -10};
+    scene.camera->lookat = {0, 0, 0};
+    scene.camera->up = {0, 1, 0};
+    auto* ball = new Sphere();
+    ball->radius = 3;
+    ball->shader = paint_flat;
+    ball->update();
+    add_primitive(ball);
+    scene.background->shader = paint_flat;
+    finish_scene();
+    ASSERT_EQ(ball->objnum, 0);
+    NormalEngine normal;
+    render_with(normal);
+    std::vector<const PrimitiveBase*> seen;
+    for (const ShadeRecord& rec : scene.pixel_records) seen.push_back(rec.prim);
+    DeferredEngine deferred;
+    render_with(deferred);
+    int wrong = 0;
+    for (size_t i = 0; i < seen.size(); ++i) wrong += scene.pixel_records[i].prim != seen[i];
+    EXPECT_EQ(wrong, 0);
 }
 
 // A split tile (its top-left corner sees a ball, the others the wall) logs its exit once
