@@ -145,8 +145,11 @@ int write_frame(const Scene& s, const char* path) {
         debug_log(5, "Error- no frame of %ix%i to save\n", s.width, s.height);
         return 0;
     }
-    int written = has_png_extension(path) ? write_png(s.height, s.width, path, s.frame_image.data())
-                                          : write_bmp(s.height, s.width, path, s.frame_image.data());
+    return write_picture(s.height, s.width, path, s.frame_image.data());
+}
+
+int write_picture(int rows, int columns, const char* path, const uint8_t* pixels) {
+    int written = has_png_extension(path) ? write_png(rows, columns, path, pixels) : write_bmp(rows, columns, path, pixels);
     if (written) debug_log(4, "saved %s\n", path);
     return written;
 }

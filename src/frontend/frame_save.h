@@ -12,3 +12,5 @@ int write_bmp(int rows, int columns, const char* path, const uint8_t* pixels);
 // as BMP otherwise; logs "saved PATH". 0 when the frame buffer does not hold a frame of
 // that size (during a load, for instance) or the file was not written.
 int write_frame(const Scene& s, const char* path);
+// rows x columns RGB pixels, row by row from the top, written as write_frame writes a frame.
+int write_picture(int rows, int columns, const char* path, const uint8_t* pixels);

@@ -8,15 +8,12 @@
 #include "core/scene_bounds.h"
 #include "frontend/frame_save.h"
 #include "frontend/sdl/console.h"
+#include "frontend/sdl/shown_frame.h"
 #include "frontend/sdl/window.h"
 
 namespace {
 
 constexpr float kStepPerDiagonal = 0.1f;
-
-// A save asked for during a frame: the picture is still being written, so the save waits
-// for a finished frame (after the post chain).
-bool save_when_finished = false;
 constexpr float kWheelIn = 0.9f;
 constexpr float kWheelOut = 1.1f;
 
@@ -82,10 +79,6 @@ bool moves_camera(const SDL_Event& event) {
 
 int poll_events() {
     run_held_command();
-    if (save_when_finished && !stop_frame) {
-        save_when_finished = false;
-        save_frame(scene);
-    }
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(event);
     return 1;
@@ -121,8 +114,9 @@ void handle_key(const SDL_KeyboardEvent& key) {
     } else if (sym == SDLK_BACKQUOTE) {
         console_visible = true;
     } else if (sym == SDLK_p) {
+        // During a frame the frame is still being written: the picture on screen is saved.
         if (hold_commands)
-            save_when_finished = true;
+            save_shown_frame();
         else
             save_frame(scene);
     }

@@ -5,6 +5,7 @@
 
 #include "core/finished_rows.h"
 #include "core/scene.h"
+#include "frontend/frame_save.h"
 
 ShownFrame shown_frame;
 
@@ -40,4 +41,10 @@ void show_finished_rows() {
 void forget_shown_frame() {
     std::vector<uint8_t>().swap(shown_frame.rgb);
     shown_frame.width = shown_frame.rows = 0;
+}
+
+int save_shown_frame() {
+    fit_to_frame();  // before the first frame is shown, the window's black
+    make_output_name(scene);
+    return write_picture(shown_frame.rows, shown_frame.width, scene.outname, shown_frame.rgb.data());
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -237,23 +239,22 @@ TEST_F(PresentTest, DuringAFrameACameraMoveEndsTheFrameAndWaitsForItsEnd) {
     EXPECT_TRUE(console_visible);
 }
 
-// A save asked for during a frame waits for a finished frame: until then the picture is
-// still being written, and while filters run it is not yet filtered.
-TEST_F(PresentTest, ASaveAskedForDuringAFrameWaitsForAFinishedFrame) {
+// p during a frame saves what the window shows: the frame being traced is not finished
+// (and, while filters run, not filtered).
+TEST_F(PresentTest, PDuringAFrameSavesWhatTheWindowShows) {
     const std::string name = testing::TempDir() + "orvex_save_in_frame.orx";
     std::snprintf(scene.name, sizeof scene.name, "%s", name.c_str());
-    scene.outname[0] = '\0';
+    fill_frame(kLastFrame);
+    present_frame(video_surface);
+    clear_finished_rows(scene.height);
+    fill_frame({1, 2, 3});  // rows being traced
     push_key(SDLK_p, 'p');
     progress_hook(scene);
     EXPECT_FALSE(stop_frame);
-    EXPECT_EQ(scene.outname[0], '\0');  // nothing saved inside the frame
-    stop_frame = true;                  // the frame ended early: not a finished frame
-    poll_events();
-    EXPECT_EQ(scene.outname[0], '\0');
-    stop_frame = false;
-    poll_events();
-    ASSERT_NE(scene.outname[0], '\0');
-    EXPECT_TRUE(std::filesystem::exists(scene.outname)) << scene.outname;
+    std::ifstream in(scene.outname, std::ios::binary);
+    const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bmp.size(), 54u + 64u * 48u * 3u) << scene.outname;
+    EXPECT_EQ(Rgb(uint8_t(bmp[56]), uint8_t(bmp[55]), uint8_t(bmp[54])), kLastFrame);  // blue, green, red
     std::filesystem::remove(scene.outname);
 }
 
