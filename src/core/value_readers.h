@@ -25,7 +25,17 @@ bool read_float(const char* text, float& target);
 // Three floats separated by runs of '{', ' ', ',' and '}'. Splits text in place and
 // stores each component as soon as it reads, so a bad third component keeps the first two.
 bool read_vector3(char* text, Vec3& target);
+// What read_matrix refused, for the words that say so.
+struct MatrixFault {
+    enum Kind { kNone, kShape, kTooLarge, kMissingValue, kBadValue } kind = kNone;
+    int32_t value = 0;  // kMissingValue, kBadValue: which value (from 1)
+};
+
 // "columns,rows,{v,v,...}". Splits text in place. The values are allocated before the
 // elements are read and stay with the record on failure. On success rest, when given,
-// receives the text after the character that ended the last element.
-bool read_matrix(char* text, Matrix& target, char** rest = nullptr);
+// receives the text after the character that ended the last element; on failure fault,
+// when given, says what was wrong.
+bool read_matrix(char* text, Matrix& target, char** rest = nullptr, MatrixFault* fault = nullptr);
+// The values a matrix text gives after its columns and rows, up to its last '}' (to its
+// end when it has none), whatever the shape asks for.
+int32_t count_matrix_values(const char* text);

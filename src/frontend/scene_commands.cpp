@@ -1,8 +1,10 @@
 #include "frontend/scene_commands.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdarg>
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 
@@ -15,23 +17,34 @@
 #include "core/value_readers.h"
 #include "geometry/primitive.h"
 #include "shading/shader_registry.h"
+#include "shading/trace.h"
 
 namespace {
 
+// A setting's allowed values: low .. high; a high below 0 stands for the frame's larger side.
 struct IntSetting {
     int32_t* target;
     bool frame_size;  // width or height: the buffers follow at once
+    int32_t low, high;
 };
 using SceneKey = NameEntry<IntSetting>;
 
+constexpr int32_t kNoLimit = INT32_MAX;
+constexpr int32_t kFrameSide = -1;
+
 const SceneKey kSceneSettings[] = {
-    {"sub_dis", {&scene.sub_dis, false}},   {"sub_level", {&scene.sub_level, false}},
-    {"sub_var", {&scene.sub_var, false}},   {"width", {&scene.width, true}},
-    {"height", {&scene.height, true}},      {"max_recurs", {&scene.max_recurs, false}},
-    {"debug_level", {&debug_level, false}}, {"interpolate", {&interpolate, false}},
+    {"sub_dis", {&scene.sub_dis, false, 1, kFrameSide}},
+    {"sub_level", {&scene.sub_level, false, 0, kNoLimit}},
+    {"sub_var", {&scene.sub_var, false, 0, kNoLimit}},
+    {"width", {&scene.width, true, 1, kNoLimit}},
+    {"height", {&scene.height, true, 1, kNoLimit}},
+    {"max_recurs", {&scene.max_recurs, false, 0, kMaxRecursDepth}},
+    {"debug_level", {&debug_level, false, 1, 6}},
+    {"interpolate", {&interpolate, false, 0, 1}},
 };
 
-const NameEntry<Vec3 Camera::*> kCameraKeys[] = {{"pos", &Camera::pos}, {"look", &Camera::lookat}, {"up", &Camera::up}};
+const NameEntry<Vec3 Camera::*> kCameraKeys[] = {
+    {"pos", &Camera::pos}, {"look", &Camera::lookat}, {"up", &Camera::up}, {"up_vector", &Camera::up}};
 
 constexpr uint32_t kind_bit(int32_t type) { return type >= 0 && type < 32 ? uint32_t{1} << type : 0; }
 
@@ -81,6 +94,12 @@ __attribute__((format(printf, 1, 2))) const char* answer(const char* format, ...
     return reply;
 }
 
+const char* shader_names_answer() {
+    char names[kShaderNamesSize];
+    list_shader_names(names, sizeof names);
+    return answer("surface shaders:\n   %s\n", names);
+}
+
 // The value text as typed, before a reader splits it.
 struct ValueCopy {
     explicit ValueCopy(const char* value) { std::snprintf(text, sizeof text, "%s", value); }
@@ -109,6 +128,24 @@ const char* set_frame_side(const SceneKey& side, int32_t v, const char* value) {
     return value;
 }
 
+// Any other setting: a value outside its range is refused, with the range in words.
+const char* set_ranged(const SceneKey& key, int32_t v, const char* value) {
+    const IntSetting& r = key.value;
+    const int32_t high = r.high == kFrameSide ? std::max({scene.width, scene.height, int32_t{1}}) : r.high;
+    if (v >= r.low && v <= high) {
+        *r.target = v;
+        return value;
+    }
+    char range[80];
+    if (high == kNoLimit)
+        std::snprintf(range, sizeof range, "%i or more", r.low);
+    else if (high == r.low + 1)
+        std::snprintf(range, sizeof range, "%i or %i", r.low, high);
+    else
+        std::snprintf(range, sizeof range, "%i to %i%s", r.low, high, r.high == kFrameSide ? " (the frame's larger side)" : "");
+    return answer("%s %s refused: %s is %s; %s stays %i\n", key.word, value, key.word, range, key.word, *r.target);
+}
+
 // A vector is taken whole or not at all.
 bool read_whole_vector(char* value, Vec3& target) {
     Vec3 v = target;
@@ -119,26 +156,32 @@ bool read_whole_vector(char* value, Vec3& target) {
 
 // Applies one key to a primitive; returns the answer and sets geometry when its shape moved.
 const char* apply_primitive_key(PrimitiveBase& prim, const char* key, char* value, bool& geometry) {
-    const NameEntry<PrimitiveKey>* entry = find_name(kPrimitiveKeys, key);
+    const NameEntry<PrimitiveKey>* entry = find_name<LetterCase::kAny>(kPrimitiveKeys, key);
     if (!entry) return answer("set_Primitive: unknown key %s; nothing changed\n", key);
     if (!(entry->value.kinds & kind_bit(prim.type)))
-        return answer("%s means nothing for %s: nothing changed\n", key, kind_name(prim.type));
+        return answer("%s means nothing for %s: nothing changed\n", entry->word, kind_name(prim.type));
     ValueCopy typed(value);
-    if (words_equal(key, "shader")) {
-        prim.shader = shader_lookup(value);
-    } else if (entry->value.vector) {
+    if (entry->value.vector) {
         Vec3& field = prim.*entry->value.vector;
         Vec3 before = field;
         if (!read_whole_vector(value, field))
-            return answer("%s %s refused: %s stays %g,%g,%g\n", key, typed.text, key, before.x, before.y, before.z);
+            return answer("%s %s refused: %s stays %g,%g,%g\n", entry->word, typed.text, entry->word, before.x, before.y,
+                          before.z);
         geometry = !(field == before);
+    } else if (words_equal(entry->word, "shader")) {
+        if (words_equal(value, "?")) return shader_names_answer();
+        const ShaderFn shader = find_shader(value);
+        if (!shader) return answer("set_Primitive: no shader named '%.40s'; nothing changed\n", value);
+        prim.shader = shader;
     } else {
-        float before = prim.radius;
-        if (!read_float(value, prim.radius)) return answer("radius %s refused: radius stays %g\n", typed.text, before);
-        geometry = prim.radius != before;
+        float radius = prim.radius;
+        if (!read_float(value, radius) || radius < 0)
+            return answer("radius %s refused: a radius is 0 or more; radius stays %g\n", typed.text, prim.radius);
+        geometry = radius != prim.radius;
+        prim.radius = radius;
     }
     prim.update();
-    return value;
+    return answer("%s", typed.text);
 }
 
 }  // namespace
@@ -148,13 +191,13 @@ const char* set_scene(char* args) {
     if (!key) return nullptr;
     char* value = cut_token(args, kValueDelims, &args);
     if (!value) return nullptr;
-    const SceneKey* setting = find_name(kSceneSettings, key);
+    const SceneKey* setting = find_name<LetterCase::kAny>(kSceneSettings, key);
     if (!setting) return answer("set_scene: unknown key %s; nothing changed\n", key);
     int32_t v = 0;
-    if (!read_int(value, v)) return answer("%s %s refused: %s stays %i\n", key, value, key, *setting->value.target);
+    if (!read_int(value, v))
+        return answer("%s %s refused: %s stays %i\n", setting->word, value, setting->word, *setting->value.target);
     if (setting->value.frame_size) return set_frame_side(*setting, v, value);
-    *setting->value.target = v;
-    return value;
+    return set_ranged(*setting, v, value);
 }
 
 const char* set_camera(char* args) {
@@ -163,13 +206,15 @@ const char* set_camera(char* args) {
     char* value = cut_token(args, kValueDelims, &args);
     if (!value) return nullptr;
     assert(scene.camera);
-    const char* reply_text = value;
-    if (const NameEntry<Vec3 Camera::*>* k = find_name(kCameraKeys, key)) {
-        ValueCopy typed(value);
+    ValueCopy typed(value);
+    const char* reply_text = nullptr;
+    if (const NameEntry<Vec3 Camera::*>* k = find_name<LetterCase::kAny>(kCameraKeys, key)) {
         Vec3& field = scene.camera->*k->value;
-        if (!read_whole_vector(value, field))
-            reply_text = answer("%s %s refused: %s stays %g,%g,%g\n", key, typed.text, key, field.x, field.y, field.z);
-    } else if (words_equal(key, "units")) {
+        reply_text = read_whole_vector(value, field)
+                         ? answer("%s", typed.text)
+                         : answer("%s %s refused: %s stays %g,%g,%g\n", k->word, typed.text, k->word, field.x,
+                                  field.y, field.z);
+    } else if (words_equal_any_case(key, "units")) {
         reply_text = answer("units changes nothing: the field of view is fixed\n");
     } else {
         reply_text = answer("set_camera: unknown key %s; nothing changed\n", key);
@@ -182,10 +227,11 @@ const char* set_Primitive(char* args) {
     char* number = cut_token(args, kKeyDelims, &args);
     if (!number) return nullptr;
     int32_t objnum = -1;
-    if (!read_int(number, objnum) || objnum < 0 || objnum > kMaxObjnum) return nullptr;
     char* key = cut_token(args, kKeyDelims, &args);
     char* value = key ? cut_token(args, kValueDelims, &args) : nullptr;
-    if (!value) return nullptr;
+    if (!read_int(number, objnum) || objnum < 0)
+        return answer("set_Primitive: '%.40s' is no object number; nothing changed\n", number);
+    if (!value) return answer("usage: set_Primitive <objnum> <key> <value> ('set_Primitive ?' lists the keys)\n");
     if (objnum >= static_cast<int32_t>(scene.primitives.size()))
         return answer("set_Primitive: no object %i (the scene has %zu); nothing changed\n", objnum,
                       scene.primitives.size());
@@ -198,14 +244,26 @@ const char* set_Primitive(char* args) {
 const char* set_background(char* args) {
     const char* name = cut_token(args, kKeyDelims, &args);
     if (!name) return nullptr;
+    char names[kShaderNamesSize];
+    list_shader_names(names, sizeof names);
+    if (words_equal(name, "?"))
+        return answer("usage: set_background <shader name>: the sky's colour for rays that meet nothing\n"
+                      "backgrounds: back_black (the default), gradiant, purple_gradiant, mountains\n"
+                      "every surface shader is taken too:\n   %s\n",
+                      names);
     const ShaderFn shader = find_shader(name);
-    if (!shader) {
-        // Commands run on the main thread only, so one buffer for the answer will do.
-        static char refusal[96];
-        std::snprintf(refusal, sizeof refusal, "set_background: no shader named '%.40s'\n", name);
-        return refusal;
-    }
+    if (!shader) return answer("set_background: no shader named '%.40s'; the sky stays as it is\n", name);
     assert(scene.background);
     scene.background->shader = shader;
-    return name;
+    return answer("%s", name);
+}
+
+const char* set_all_shaders(char* args) {
+    const char* name = cut_token(args, kKeyDelims, &args);
+    if (!name) return answer("usage: set_all_shaders <shader name> ('set_all_shaders ?' lists them)\n");
+    if (words_equal(name, "?")) return shader_names_answer();
+    const ShaderFn shader = find_shader(name);
+    if (!shader) return answer("set_all_shaders: no shader named '%.40s'; nothing changed\n", name);
+    for (PrimitiveBase* p : scene.primitives) p->shader = shader;
+    return answer("%s", name);
 }

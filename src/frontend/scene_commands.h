@@ -3,19 +3,21 @@
 // place) and returns the text to echo, or nullptr. A value that was refused, clamped or
 // means nothing is answered with a line that says so and gives the value in force.
 
-inline constexpr int kMaxObjnum = 1500;      // set_Primitive object numbers: 0 .. this
-
 // set_scene <key> <value>: render settings, debug_level, interpolate; width and height
-// re-allocate the frame buffers at once, within the frame limit. Echoes the value token.
+// re-allocate the frame buffers at once, within the frame limit. A value outside a key's
+// range is refused with the range and the value in force. Echoes the value token.
 const char* set_scene(char* args);
-// set_camera <key> <value>: pos, look, up, each taken whole or not at all; then updates
-// the camera. Echoes the value token.
+// set_camera <key> <value>: pos, look, up (also up_vector), each taken whole or not at all;
+// then updates the camera. Echoes the value as typed.
 const char* set_camera(char* args);
-// set_Primitive <objnum> <key> <value>: radius, pos, normal, shader of one primitive, for
-// the kinds they mean something for; a geometry change rebuilds the accelerator. Echoes
-// the value token.
+// set_Primitive <objnum> <key> <value>: radius (0 or more), pos, normal, shader of one
+// primitive, for the kinds they mean something for; a geometry change rebuilds the
+// accelerator. Echoes the value as typed.
 const char* set_Primitive(char* args);
 // set_background <name>: the background object takes the shader of that name (the sky
 // every ray that leaves the scene sees); an unknown name changes nothing and says so.
-// Echoes the name.
+// Echoes the name; "?" lists the names.
 const char* set_background(char* args);
+// set_all_shaders <name>: one surface shader for every object; an unknown name changes
+// nothing and says so. Echoes the name; "?" lists the names.
+const char* set_all_shaders(char* args);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/command_tokens.h"
+#include "core/debug_log.h"
 #include "core/scene.h"
 #include "core/value_readers.h"
 #include "post/frame_pixels.h"
@@ -24,7 +25,14 @@ int hilight_create(void** state, char* options) {
     char* rest = nullptr;
     char* token = options ? cut_token(options, kKeyDelims, &rest) : nullptr;
     int32_t tag = 0;
-    if (!token || !read_int(token, tag)) return 0;
+    if (!token || !read_int(token, tag)) {
+        debug_log(4, "hilight takes an object number, a whole number\n");
+        return 0;
+    }
+    // Added all the same: the rule darkens every pixel then, which may be what is wanted.
+    if (tag < 0 || static_cast<size_t>(tag) >= scene.primitives.size())
+        debug_log(4, "hilight %i: the scene has no object %i (it has %zu), so every pixel is darkened\n", tag, tag,
+                  scene.primitives.size());
     *state = new int32_t(tag);
     return 1;
 }
@@ -154,6 +162,6 @@ void blend_destroy(void* state) { delete static_cast<Blend*>(state); }
 }  // namespace
 
 PostShader hilight_shader{"hilight", "options:\n   hilight <int objnum>\n", hilight_create, hilight_apply, hilight_destroy};
-PostShader greyscale_shader{"greyscale", "greyscale has no options\n", no_state, greyscale_apply, no_destroy};
-PostShader invert_shader{"invert", "invert has no options\n", no_state, invert_apply, no_destroy};
-PostShader blend_shader{"blend", "options:\n   blend\n", blend_create, blend_apply, blend_destroy};
+PostShader greyscale_shader{"greyscale", "greyscale has no options\n", no_state, greyscale_apply, no_destroy, nullptr, false};
+PostShader invert_shader{"invert", "invert has no options\n", no_state, invert_apply, no_destroy, nullptr, false};
+PostShader blend_shader{"blend", "blend has no options\n", blend_create, blend_apply, blend_destroy, nullptr, false};

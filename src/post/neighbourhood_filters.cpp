@@ -121,9 +121,39 @@ void convolve_apply(void* state) {
     scene.frame_image.swap(scene.frame_scratch);
 }
 
+// Reads the weight matrix of filter's options into m (`after` more values follow it: bloom's
+// threshold and alpha); logs why when it refuses.
+bool read_weights(const char* filter, char* options, Matrix& m, int32_t after, char** rest) {
+    if (!options) options = const_cast<char*>("");
+    // Without braces nothing tells the matrix's values from those after it.
+    const int32_t given = count_matrix_values(options) - (std::strchr(options, '}') ? 0 : after);
+    MatrixFault fault;
+    if (!read_matrix(options, m, rest, &fault)) {
+        if (fault.kind == MatrixFault::kShape)
+            debug_log(4, "%s: the weights are columns,rows,{values}, e.g. 3,3,{0,-1,0,-1,5,-1,0,-1,0}\n", filter);
+        else if (fault.kind == MatrixFault::kTooLarge)
+            debug_log(4, "%s: a matrix has at most %lli values\n", filter, static_cast<long long>(kMaxMatrixElements));
+        else if (fault.kind == MatrixFault::kBadValue)
+            debug_log(4, "%s: value %i of the matrix is not a number\n", filter, fault.value);
+        else
+            debug_log(4, "%s: a %i x %i matrix takes %i values, %i given\n", filter, m.columns, m.rows, m.count,
+                      given);
+        return false;
+    }
+    if (m.count == 0) {
+        debug_log(4, "%s: a %i x %i matrix has no weights\n", filter, m.columns, m.rows);
+        return false;
+    }
+    if (given > m.count) {
+        debug_log(4, "%s: a %i x %i matrix takes %i values, %i given\n", filter, m.columns, m.rows, m.count, given);
+        return false;
+    }
+    return true;
+}
+
 int convolve_create(void** state, char* options) {
     auto* c = new Convolve();
-    if (!options || !read_matrix(options, c->m)) {
+    if (!read_weights("convolve", options, c->m, 0, nullptr)) {
         delete c;
         return 0;
     }
@@ -147,7 +177,10 @@ int blur_create(void** state, char* options) {
     char* rest = nullptr;
     char* token = options ? cut_token(options, kKeyDelims, &rest) : nullptr;
     int32_t n = 0;
-    if (!token || !read_int(token, n) || n < 0) return 0;
+    if (!token || !read_int(token, n) || n < 0) {
+        debug_log(4, "blur takes the blur size, a whole number of pixels, 0 or more\n");
+        return 0;
+    }
     auto* blur = new Blur();
     blur->n = n;
     *state = blur;
@@ -263,9 +296,14 @@ int bloom_create(void** state, char* options) {
     int32_t threshold = 0;
     float alpha = 0;
     char* token = nullptr;
-    bool ok = options && read_matrix(options, convolve->m, &rest) && (token = cut_token(rest, ",", &rest)) &&
-              read_int(token, threshold) && (token = cut_token(rest, ",", &rest)) && read_float(token, alpha);
+    if (!read_weights("bloom", options, convolve->m, 2, &rest)) {
+        delete convolve;
+        return 0;
+    }
+    const bool ok = (token = cut_token(rest, ",", &rest)) && read_int(token, threshold) &&
+                    (token = cut_token(rest, ",", &rest)) && read_float(token, alpha);
     if (!ok) {
+        debug_log(4, "bloom: the matrix is followed by a whole threshold and an alpha, e.g. ,200,0.5\n");
         delete convolve;
         return 0;
     }
@@ -367,8 +405,12 @@ void convolve_image(Convolve& c, const uint8_t* src, uint8_t* dst, int width, in
 
 }  // namespace
 
-PostShader convolve_shader{"convolve", "options:\n   convolve <matrix convolution>\n", convolve_create, convolve_apply,
-                           convolve_destroy};
+PostShader convolve_shader{"convolve",
+                           "options:\n   convolve <matrix convolution>: columns,rows,{weights}, e.g. "
+                           "3,3,{0,-1,0,-1,5,-1,0,-1,0}\n",
+                           convolve_create, convolve_apply, convolve_destroy};
 PostShader blur_shader{"blur", "options:\n   blur <int blursize>\n", blur_create, blur_apply, blur_destroy};
-PostShader bloom_shader{"bloom", "options:\n   bloom <matrix convolve> <int threshold> <float alpha>\n", bloom_create,
-                        bloom_apply, bloom_destroy};
+PostShader bloom_shader{"bloom",
+                        "options:\n   bloom <matrix convolve>,<int threshold>,<float alpha>, no blanks, e.g. "
+                        "3,3,{1,1,1,1,1,1,1,1,1},200,0.5\n",
+                        bloom_create, bloom_apply, bloom_destroy};

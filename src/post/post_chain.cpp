@@ -30,7 +30,8 @@ void register_post_shaders() {
 
 PostShader* find_post_shader(const char* name) {
     PostShader** end = post_registry + post_registry_count;
-    PostShader** kind = find_name(post_registry, end, name, [](const PostShader* k) { return k->name; });
+    PostShader** kind =
+        find_name<LetterCase::kAny>(post_registry, end, name, [](const PostShader* k) { return k->name; });
     return kind == end ? nullptr : *kind;
 }
 
@@ -44,6 +45,7 @@ int create_post_instance(const PostShader& kind, char* options) {
     int slot = free_post_slot();
     if (slot < 0) return -1;
     auto* instance = new PostShader();
+    instance->name = kind.name;  // for the words that name the slot
     instance->create = kind.create;
     instance->apply = kind.apply;
     instance->destroy = kind.destroy;

@@ -5,7 +5,7 @@
 
 // One record per kind in the registry, and the same layout for each active instance.
 struct PostShader {
-    const char* name = nullptr;  // kinds only
+    const char* name = nullptr;  // the kind's name; an instance names its kind
     const char* help = nullptr;  // kinds only: returned for "add_post <name> ?"
     // Reads the options (possibly null or empty), allocates the state into *state;
     // 1 on success, 0 on failure (nothing left allocated).
@@ -14,6 +14,7 @@ struct PostShader {
     void (*apply)(void* state) = nullptr;
     void (*destroy)(void* state) = nullptr;
     void* state = nullptr;  // instances only
+    bool takes_options = true;  // kinds only: false for the filters that have none
 };
 
 inline constexpr int kMaxPostShaders = 200;
@@ -25,7 +26,7 @@ extern PostShader* post_slots[kPostSlots];  // null: empty slot
 
 // Appends the nine kinds, once; later calls change nothing.
 void register_post_shaders();
-// The first kind whose name equals name, or null.
+// The first kind whose name equals name in any letter case, or null.
 PostShader* find_post_shader(const char* name);
 // The lowest empty slot, or -1 when all are taken.
 int free_post_slot();

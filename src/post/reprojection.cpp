@@ -128,6 +128,6 @@ bool project_to_pixel(const Camera& camera, Vec3 l, Vec3 d, int& x, int& y) {
     return true;
 }
 
-PostShader reproj_shader{"reproj", "options:\n   reproj <float alpha>\n", reproj_create, reproj_apply, reproj_destroy};
-PostShader reproj_blur_shader{"reproj_blur", "options:\n   reproj_blur <float alpha>\n", reproj_blur_create,
-                              reproj_blur_apply, reproj_blur_destroy};
+PostShader reproj_shader{"reproj", "reproj has no options\n", reproj_create, reproj_apply, reproj_destroy, nullptr, false};
+PostShader reproj_blur_shader{"reproj_blur", "reproj_blur has no options\n", reproj_blur_create, reproj_blur_apply,
+                              reproj_blur_destroy, nullptr, false};

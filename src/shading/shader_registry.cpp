@@ -37,20 +37,22 @@ constexpr NameEntry<ShaderFn> kShaders[] = {
     {"glossy", glossy},
 };
 
-// The help text of "?", kept as it has always read.
-constexpr const char* kHelpList =
-    "general\nportalfilter\nphong\ndistance\nPrimitive\nsinfilter\nbackground\nwave\nnormal\n";
-
 }  // namespace
 
 ShaderFn find_shader(const char* word) {
     if (!word) return nullptr;
-    const NameEntry<ShaderFn>* entry = find_name(kShaders, word);
+    const NameEntry<ShaderFn>* entry = find_name<LetterCase::kAny>(kShaders, word);
     return entry ? entry->value : nullptr;
 }
 
 ShaderFn shader_lookup(const char* word) {
-    if (words_equal(word, "?")) debug_log(4, "%s", kHelpList);
+    if (words_equal(word, "?")) {
+        char names[kShaderNamesSize];
+        list_shader_names(names, sizeof names);
+        debug_log(4, "surface shaders:\n   %s\n", names);
+    }
     const ShaderFn shader = find_shader(word);
     return shader ? shader : general;
 }
+
+void list_shader_names(char* out, size_t size) { list_names(kShaders, out, size); }

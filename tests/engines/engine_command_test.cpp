@@ -40,9 +40,14 @@ INSTANTIATE_TEST_SUITE_P(Words, EngineCommand,
                                            EngineWord{"Normal", "normal", "normal", true},
                                            EngineWord{"Quoted", "\"normal\"", "normal", true},
                                            EngineWord{"CommaEnds", "normal,and more", "normal", true},
-                                           EngineWord{"CaseMatters", "Normal", "Normal", false},
+                                           EngineWord{"AnyCase", "NORMAL", "NORMAL", true},
                                            EngineWord{"Null", "null", "null", false},
-                                           EngineWord{"Unknown", "bogus", "bogus", false}),
+                                           // An unknown word says so and keeps the engine.
+                                           EngineWord{"Unknown", "bogus",
+                                                      "unknown engine: bogus; the engine stays. Engines:\n   normal, "
+                                                      "sub_sampler, deferred, frameless, frameless_sub, random_sub,\n"
+                                                      "   super_sampler, ss, raster, null\n",
+                                                      true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EngineCommandHelp, ListsTheEnginesAndChangesNothing) {
@@ -50,8 +55,11 @@ TEST(EngineCommandHelp, ListsTheEnginesAndChangesNothing) {
     std::string line = "engine ?";
     std::string help = dispatch_command(line.data());
     EXPECT_EQ(help.rfind("Switch renderers\nusage: engine <engine>\n", 0), 0u);
+    for (const char* word : {"normal", "sub_sampler", "deferred", "frameless", "frameless_sub", "random_sub",
+                             "super_sampler", "ss", "raster", "null"})
+        EXPECT_NE(help.find(std::string("   ") + word + " "), std::string::npos) << word;
     EXPECT_NE(help.find("   null          : no new rendering\n\n"), std::string::npos);
-    EXPECT_EQ(help.find("raster"), std::string::npos);
+    EXPECT_EQ(help.find("dererred"), std::string::npos);
     EXPECT_TRUE(is_normal());
 }
 

@@ -40,7 +40,8 @@ TEST(EngineTable, EveryWordSelectsItsEngine) {
                  {"ss", typeid(SuperSampler)},
                  {"raster", typeid(RasterEngine)},
                  {"null", typeid(RenderEngine)},
-                 {"SS", typeid(RenderEngine)}};
+                 {"SS", typeid(SuperSampler)},  // words in any letter case
+                 {"Normal", typeid(NormalEngine)}};
     for (const auto& entry : table) {
         select(entry.word);
         RenderEngine& engine = *current_engine;

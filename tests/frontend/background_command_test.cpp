@@ -1,6 +1,7 @@
 // set_background: the sky every ray that leaves the scene sees.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "core/scene.h"
@@ -63,35 +64,27 @@ TEST_F(BackgroundCommand, MountainsColoursPrimaryAndReflectedRays) {
     EXPECT_NE(pixel(8, 8)[0], pixel(0, 0)[0]);  // a different part of the sky
 }
 
-TEST_F(BackgroundCommand, UnknownNamesAreRefusedAndHelpIsOneLine) {
+TEST_F(BackgroundCommand, UnknownNamesAreRefusedAndHelpListsTheNames) {
     LogCapture capture;
     const ShaderFn before = scene.background->shader;
-    run("set_background Mountains");
+    run("set_background Nosuch");
     run("set_background");
     EXPECT_EQ(scene.background->shader, before);
-    EXPECT_EQ(capture.log(), "set_background: no shader named 'Mountains'\n");
+    EXPECT_EQ(capture.log(), "set_background: no shader named 'Nosuch'; the sky stays as it is\n");
 
     capture.clear();
     run("set_background ?");
     const std::string help = capture.log();
-    EXPECT_EQ(help.find('\n'), help.size() - 1);
-    EXPECT_NE(help.find("set_background"), std::string::npos);
+    EXPECT_EQ(help.rfind("usage: set_background <shader name>", 0), 0u);
+    for (const char* name : {"back_black", "gradiant", "purple_gradiant", "mountains", "general", "glossy"})
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 
     capture.clear();
-    run("set_background  gradiant");  // a name after more blanks; echoed when taken
+    run("set_background  Gradiant");  // a name after more blanks, in any case; echoed when taken
     EXPECT_EQ(scene.background->shader, gradiant);
-    EXPECT_EQ(capture.log(), "gradiant\n");
-}
-
-TEST_F(BackgroundCommand, GeneralHelpGainsOneLineAtTheEnd) {
-    std::string buf = "?";
-    const std::string help = dispatch_command(buf.data());
-    const std::string types_end = "   matrix : 3,3,{1,0,0,0,1,0,0,0,1}\n";
-    const size_t at = help.find(types_end);
-    ASSERT_NE(at, std::string::npos);
-    const std::string added = help.substr(at + types_end.size());
-    EXPECT_EQ(added.rfind("set_background", 0), 0u);
-    EXPECT_EQ(added.find('\n'), added.size() - 1);
+    EXPECT_EQ(capture.log(), "Gradiant\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -80,18 +81,43 @@ TEST_F(Commands, SetSceneWritesItsKeysAndEchoesTheValue) {
         {"   set_scene sub_dis 9", "9", &scene.sub_dis, 9},
         {"set_scene(sub_dis \"10\"", "10", &scene.sub_dis, 10},
         {"set_scene sub_dis,11", "11", &scene.sub_dis, 11},
-        {"set_scene Sub_dis 12", "set_scene: unknown key Sub_dis; nothing changed\n", &scene.sub_dis, 11},
-        {"set_scene bogus 12", "set_scene: unknown key bogus; nothing changed\n", &scene.sub_dis, 11},
-        {"set_scene sub_dis", "(null)", &scene.sub_dis, 11},
-        {"set_scene", "(null)", &scene.sub_dis, 11},
-        {"set_scene,sub_dis,13", "(null)", &scene.sub_dis, 11},
-        {"Set_scene sub_dis 13", "(null)", &scene.sub_dis, 11},
+        {"set_scene Sub_dis 12", "12", &scene.sub_dis, 12},  // words in any letter case
+        {"SET_SCENE sub_dis 13", "13", &scene.sub_dis, 13},
+        {"set_scene bogus 12", "set_scene: unknown key bogus; nothing changed\n", &scene.sub_dis, 13},
+        {"set_scene sub_dis", "(null)", &scene.sub_dis, 13},
+        {"set_scene", "(null)", &scene.sub_dis, 13},
+        // Values that make no sense are refused with the range and the value in force.
+        {"set_scene max_recurs -4", "max_recurs -4 refused: max_recurs is 0 to 64; max_recurs stays 5\n",
+         &scene.max_recurs, 5},
+        {"set_scene max_recurs 65", "max_recurs 65 refused: max_recurs is 0 to 64; max_recurs stays 5\n",
+         &scene.max_recurs, 5},
+        {"set_scene max_recurs 0", "0", &scene.max_recurs, 0},
+        {"set_scene sub_dis 0",
+         "sub_dis 0 refused: sub_dis is 1 to 32 (the frame's larger side); sub_dis stays 13\n", &scene.sub_dis, 13},
+        {"set_scene sub_dis -1",
+         "sub_dis -1 refused: sub_dis is 1 to 32 (the frame's larger side); sub_dis stays 13\n", &scene.sub_dis, 13},
+        {"set_scene sub_dis 33",
+         "sub_dis 33 refused: sub_dis is 1 to 32 (the frame's larger side); sub_dis stays 13\n", &scene.sub_dis, 13},
+        {"set_scene sub_dis 32", "32", &scene.sub_dis, 32},
+        {"set_scene sub_var -1", "sub_var -1 refused: sub_var is 0 or more; sub_var stays 12\n", &scene.sub_var, 12},
+        {"set_scene sub_level -2", "sub_level -2 refused: sub_level is 0 or more; sub_level stays 3\n",
+         &scene.sub_level, 3},
+        {"set_scene interpolate 2", "interpolate 2 refused: interpolate is 0 or 1; interpolate stays 0\n",
+         &interpolate, 0},
+        {"set_scene debug_level 0", "debug_level 0 refused: debug_level is 1 to 6; debug_level stays 4\n",
+         &debug_level, 4},
+        {"set_scene max_recurs 99999999999", "max_recurs 99999999999 refused: max_recurs stays 0\n",
+         &scene.max_recurs, 0},
     };
     for (const SettingCase& c : cases) {
         EXPECT_EQ(dispatch(c.line), c.echo) << c.line;
         EXPECT_EQ(*c.target, c.expected) << c.line;
     }
-    EXPECT_EQ(dispatch("set_scene ?").rfind("Edit scene options\nusage: set_scene <key> <value>\n", 0), 0u);
+    interpolate = 1;
+    const std::string help = dispatch("set_scene ?");
+    EXPECT_EQ(help.rfind("Edit scene options\nusage: set_scene <key> <value>\n", 0), 0u);
+    for (const char* key : {"width", "height", "max_recurs", "sub_dis", "sub_level", "sub_var", "interpolate", "debug_level"})
+        EXPECT_NE(help.find(std::string("   ") + key + " "), std::string::npos) << key;
 }
 
 TEST_F(Commands, SetSceneWidthReallocatesTheFrameAtOnce) {
@@ -142,7 +168,7 @@ TEST_F(Commands, SetSceneWidthReallocatesTheFrameAtOnce) {
 
 TEST_F(Commands, SetCameraSetsVectorsAndUpdatesTheCamera) {
     Camera& cam = *scene.camera;
-    EXPECT_EQ(dispatch("set_camera pos {0,0,-5}"), "{0");
+    EXPECT_EQ(dispatch("set_camera pos {0,0,-5}"), "{0,0,-5}");  // the value whole, as typed
     EXPECT_TRUE(cam.pos == (Vec3{0, 0, -5}));
     EXPECT_TRUE(cam.lookV == (Vec3{0, 0, 1}));
 
@@ -157,11 +183,15 @@ TEST_F(Commands, SetCameraSetsVectorsAndUpdatesTheCamera) {
 
     dispatch("set_camera up {0,7,0}");
     EXPECT_TRUE(cam.up == (Vec3{0, 1, 0}));
-    EXPECT_EQ(dispatch("set_camera up_vector {1,0,0}"), "set_camera: unknown key up_vector; nothing changed\n");
-    EXPECT_TRUE(cam.up == (Vec3{0, 1, 0}));
+    EXPECT_EQ(dispatch("set_camera up_vector {1,0,0}"), "{1,0,0}");  // the scene files' word
+    EXPECT_TRUE(cam.up == (Vec3{1, 0, 0}));
+    EXPECT_EQ(dispatch("set_camera bogus {1,0,0}"), "set_camera: unknown key bogus; nothing changed\n");
     EXPECT_EQ(dispatch("set_camera units 3"), "units changes nothing: the field of view is fixed\n");
     EXPECT_EQ(dispatch("set_camera pos"), "(null)");
-    EXPECT_EQ(dispatch("set_camera ?").rfind("Edit camera options\n", 0), 0u);
+    const std::string help = dispatch("set_camera ?");
+    EXPECT_EQ(help.rfind("Edit camera options\n", 0), 0u);
+    for (const char* key : {"   pos ", "   look ", "   up ", "up_vector", "   units "})
+        EXPECT_NE(help.find(key), std::string::npos) << key;
 }
 
 TEST_F(Commands, SetPrimitiveChecksItsArgumentsAndWhatTheKindTakes) {
@@ -180,28 +210,33 @@ TEST_F(Commands, SetPrimitiveChecksItsArgumentsAndWhatTheKindTakes) {
     } cases[] = {
         {"set_Primitive 3 radius 2", "set_Primitive: no object 3 (the scene has 3); nothing changed\n"},
         {"set_Primitive 1500 radius 2", "set_Primitive: no object 1500 (the scene has 3); nothing changed\n"},
-        {"set_Primitive 1501 radius 2", "(null)"},
-        {"set_Primitive -1 radius 2", "(null)"},
-        {"set_Primitive 0x radius 2", "(null)"},
-        {"set_Primitive 0 radius", "(null)"},
-        {"set_Primitive 0", "(null)"},
+        {"set_Primitive 1501 radius 2", "set_Primitive: no object 1501 (the scene has 3); nothing changed\n"},
+        {"set_Primitive -1 radius 2", "set_Primitive: '-1' is no object number; nothing changed\n"},
+        {"set_Primitive 0x radius 2", "set_Primitive: '0x' is no object number; nothing changed\n"},
+        {"set_Primitive 0 radius",
+         "usage: set_Primitive <objnum> <key> <value> ('set_Primitive ?' lists the keys)\n"},
+        {"set_Primitive 0", "usage: set_Primitive <objnum> <key> <value> ('set_Primitive ?' lists the keys)\n"},
         {"set_Primitive 0 bogus 2", "set_Primitive: unknown key bogus; nothing changed\n"},
-        {"set_Primitive 0 radius 0x1p3", "radius 0x1p3 refused: radius stays 1\n"},
+        {"set_Primitive 0 radius 0x1p3", "radius 0x1p3 refused: a radius is 0 or more; radius stays 1\n"},
+        {"set_Primitive 0 radius -3", "radius -3 refused: a radius is 0 or more; radius stays 1\n"},
+        {"set_Primitive 0 shader nosuch", "set_Primitive: no shader named 'nosuch'; nothing changed\n"},
         // Keys that mean nothing for the object's kind change nothing.
         {"set_Primitive 0 normal {0,1,0}", "normal means nothing for a sphere: nothing changed\n"},
         {"set_Primitive 1 pos {3,3,3}", "pos means nothing for a triangle: nothing changed\n"},
         {"set_Primitive 1 normal {0,1,0}", "normal means nothing for a triangle: nothing changed\n"},
         {"set_Primitive 1 radius 4", "radius means nothing for a triangle: nothing changed\n"},
         {"set_Primitive 2 radius 4", "radius means nothing for a rectangle: nothing changed\n"},
-        {"set_Primitive 2 pos {0,0,9}", "{0"},
+        {"set_Primitive 2 pos {0,0,9}", "{0,0,9}"},
     };
     for (const Case& c : cases) EXPECT_EQ(dispatch(c.line), c.echo) << c.line;
     EXPECT_EQ(sphere->radius, 1.0f);
     EXPECT_TRUE(triangle->pos == Vec3{});
     EXPECT_TRUE(triangle->normal == (Vec3{0, 0, 1}));
+    EXPECT_EQ(sphere->shader, shader_lookup("general"));
     EXPECT_EQ(rectangle->radius, 0.0f);
     EXPECT_TRUE(rectangle->pos == (Vec3{0, 0, 9}));
     EXPECT_EQ(dispatch("set_Primitive ?").rfind("Edit individual Primitive settings\n", 0), 0u);
+    EXPECT_EQ(dispatch("set_Primitive 0 shader ?").rfind("surface shaders:\n   general, ", 0), 0u);
 }
 
 TEST_F(Commands, SetPrimitiveChangesTheObjectTheNextFrameSees) {
@@ -210,63 +245,72 @@ TEST_F(Commands, SetPrimitiveChangesTheObjectTheNextFrameSees) {
     EXPECT_EQ(sphere->radius, 2.5f);
     EXPECT_EQ(centre_hit(), sphere);
 
-    dispatch("set_primitive 0 radius 1");  // the console's lower-case spelling
+    dispatch("set_primitive 0 RADIUS 1");  // words in any letter case
     EXPECT_EQ(centre_hit(), scene.background);
-    EXPECT_EQ(dispatch("set_Primitive 0 pos {0,0,10}"), "{0");
+    EXPECT_EQ(dispatch("set_Primitive 0 pos {0,0,10}"), "{0,0,10}");
     EXPECT_EQ(centre_hit(), sphere);
     dispatch("set_Primitive 0 pos {0,-30,x}");  // a partial vector changes nothing
     EXPECT_TRUE(sphere->pos == (Vec3{0, 0, 10}));
     dispatch("set_Primitive 0 pos {0,-30,10}");
     EXPECT_EQ(centre_hit(), scene.background);
 
-    dispatch("set_Primitive 0 shader checker");
+    dispatch("set_Primitive 0 shader Checker");
     EXPECT_EQ(sphere->shader, shader_lookup("checker"));
 }
 
-TEST_F(Commands, SetAllShadersOnlyAsAWholeLineCommand) {
-    run("set_all_shaders");
-    run(" set_all_shaders checker");
-    EXPECT_EQ(sphere->shader, shader_lookup("general"));
-    run("set_all_shaders checker");
-    EXPECT_EQ(sphere->shader, shader_lookup("checker"));
-    run("set_all_shaders no_such_shader");
-    EXPECT_EQ(sphere->shader, shader_lookup("general"));
-    run("set_all_shaders checker" + std::string(600, 'x'));  // cut to 20 characters: unknown
-    EXPECT_EQ(sphere->shader, shader_lookup("general"));
+TEST_F(Commands, SetAllShadersRefusesNamesItDoesNotKnow) {
+    const struct {
+        const char* line;
+        const char* answer;
+        const char* shader_after;
+    } cases[] = {
+        {"set_all_shaders", "usage: set_all_shaders <shader name> ('set_all_shaders ?' lists them)\n", "general"},
+        {" set_all_shaders checker", "checker", "checker"},
+        {"set_all_shaders no_such_shader", "set_all_shaders: no shader named 'no_such_shader'; nothing changed\n",
+         "checker"},
+        {"set_all_shaders Wave", "Wave", "wave"},
+        // Cut to 20 characters: unknown.
+        {"set_all_shaders checkerxxxxxxxxxxxxxxxxxxxx",
+         "set_all_shaders: no shader named 'checkerxxxxxxxxxxxxx'; nothing changed\n", "wave"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(dispatch(c.line), c.answer) << c.line;
+        EXPECT_EQ(sphere->shader, shader_lookup(c.shader_after)) << c.line;
+    }
+    EXPECT_EQ(dispatch("set_all_shaders ?").rfind("surface shaders:\n   general, lensfilter, ", 0), 0u);
 }
 
-TEST_F(Commands, SaveFrameOnlyForTheExactWords) {
+TEST_F(Commands, SaveFrameOnlyForItsWords) {
     std::string name = (dir / "room.obj").string();
     std::snprintf(scene.name, sizeof scene.name, "%s", name.c_str());
     last_frame_ms = 42;
     fs::path saved = dir / "room_42s.bmp";
-    for (const char* ignored : {"p x", "save_frame ", " p", " save_frame", "P"}) {
-        run(ignored);
-        EXPECT_FALSE(fs::exists(saved)) << '"' << ignored << '"';
-    }
-    for (const char* word : {"p", "save_frame"}) {
+    for (const char* word : {"p", "save_frame", " p", "P", "save_frame "}) {
         LogCapture capture;
         run(word);
-        EXPECT_TRUE(fs::exists(saved)) << word;
+        EXPECT_TRUE(fs::exists(saved)) << '"' << word << '"';
         EXPECT_NE(capture.log().find("saved " + saved.string() + "\n"), std::string::npos) << capture.log();
         EXPECT_EQ(fs::file_size(saved), 54u + 32u * 3u * 32u);
         fs::remove(saved);
     }
+    EXPECT_EQ(dispatch("px"), "unknown command: px ('?' lists the commands)\n");
+    EXPECT_FALSE(fs::exists(saved));
 }
 
-TEST_F(Commands, LoadOnlyAtTheStartOfTheLine) {
+TEST_F(Commands, LoadTakesTheRestOfTheLineAsThePath) {
     std::string path = (dir / "one.orx").string();
     std::ofstream(path) << "obj_start\nobj_type sphere\npos 0 0 0\nradius 1\nobj_end\n"
                            "obj_start\nobj_type camera\npos 0 0 -5\nlook 0 0 0\nup_vector 0 1 0\n"
                            "width 40\nheight 30\nobj_end\n";
-    run(" load " + path);
-    EXPECT_EQ(scene.primitives.size(), 1u);
     run("load " + (dir / "missing.orx").string());
     EXPECT_EQ(scene.primitives.size(), 1u);
     EXPECT_EQ(scene.width, 32);
     run("load " + path + std::string(600, 'x'));  // cut to 255 characters: no such file
     EXPECT_EQ(scene.width, 32);
-    run("load " + path);
+    EXPECT_EQ(dispatch("load ?").rfind("usage: load <path>", 0), 0u);
+    EXPECT_EQ(dispatch("load").rfind("usage: load <path>", 0), 0u);
+    EXPECT_EQ(scene.width, 32);
+    run(" LOAD " + path);
     EXPECT_STREQ(scene.name, path.c_str());
     EXPECT_EQ(scene.primitives.size(), 1u);
     EXPECT_EQ(scene.width, 40);
@@ -275,11 +319,11 @@ TEST_F(Commands, LoadOnlyAtTheStartOfTheLine) {
 TEST_F(Commands, DispatcherWordsAndTheLoggedEcho) {
     EXPECT_EQ(dispatch(""), "(null)");
     EXPECT_EQ(dispatch("   "), "(null)");
-    EXPECT_EQ(dispatch("render normal"), "(null)");
+    EXPECT_EQ(dispatch("frobnicate 12"), "unknown command: frobnicate ('?' lists the commands)\n");
+    EXPECT_EQ(dispatch("render normal"), "unknown command: render ('?' lists the commands)\n");
     EXPECT_EQ(dispatch("add_post blur 2"), "(null)");
     std::string help = dispatch("?");
-    EXPECT_EQ(help.rfind("Use 'command_name ?' for help.", 0), 0u);
-    EXPECT_NE(help.find("   set_Primitive : individual Primitive settings\n"), std::string::npos);
+    EXPECT_EQ(help.rfind("commands ('COMMAND ?' for one's help; words in any letter case):\n", 0), 0u);
     EXPECT_EQ(dispatch("engine null"), "null");
     EXPECT_NE(typeid(*current_engine), typeid(NormalEngine));
     EXPECT_EQ(dispatch("  engine normal"), "normal");
@@ -290,11 +334,29 @@ TEST_F(Commands, DispatcherWordsAndTheLoggedEcho) {
     run("set_camera pos {0,0,-5}");
     run("set_scene sub_dis %s%n");  // the answer is plain text, not a format
     run("?");
-    EXPECT_EQ(capture.log(), "sub_dis 8x refused: sub_dis stays 16\n{0\nsub_dis %s%n refused: sub_dis stays 16\n" + help);
+    EXPECT_EQ(capture.log(), "sub_dis 8x refused: sub_dis stays 16\n{0,0,-5}\nsub_dis %s%n refused: sub_dis stays 16\n" + help);
 }
 
-// Every command with a help text gives it for a first argument of exactly "?", however
-// it is set off, and runs nothing; "?" as a value or inside a longer word is no request.
+// The general help names only commands that exist, each of which answers "?" (or runs,
+// for those without options), and every line fits the console of a 512-pixel window.
+TEST_F(Commands, TheGeneralHelpNamesCommandsThatExistAndFitsTheConsole) {
+    const std::string help = dispatch("?");
+    std::istringstream lines(help);
+    int named = 0;
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_LE(line.size(), 80u) << line;
+        if (line.rfind("   ", 0) != 0) continue;
+        const std::string word = line.substr(3, line.find_first_of(" ,", 3) - 3);
+        EXPECT_TRUE(names_a_command(word.c_str())) << word;
+        ++named;
+    }
+    EXPECT_GE(named, 10);
+    EXPECT_FALSE(names_a_command("render normal"));
+    EXPECT_TRUE(names_a_command("Engine normal"));
+    EXPECT_TRUE(names_a_command(""));
+    EXPECT_EQ(dispatch("types").rfind("values:\n", 0), 0u);
+}
+
 TEST_F(Commands, QuestionMarkAsksACommandForItsHelp) {
     const struct {
         const char* line;
@@ -305,13 +367,15 @@ TEST_F(Commands, QuestionMarkAsksACommandForItsHelp) {
         {"set_Primitive  ?", "Edit individual Primitive settings\n"},
         {"set_primitive \"?\"", "Edit individual Primitive settings\n"},
         {"set_background ,?", "usage: set_background <shader name>"},
+        {"set_all_shaders ?", "surface shaders:\n"},
+        {"load ?", "usage: load <path>"},
+        {"remove_post ?", "usage: remove_post <slot>"},
         {"engine ? normal", "Switch renderers\n"},
         {"engine \t?", "Switch renderers\n"},
         {"add_post ?", "Add a post process shader\n"},
         {"set_scene ?? 1", "set_scene: unknown key ??"},
         {"set_scene sub_dis ?", "sub_dis ? refused"},
-        {"engine ?x", "?x"},
-        {"remove_post ?", "(null)"},
+        {"engine ?x", "unknown engine: ?x"},
     };
     current_engine = std::make_unique<NormalEngine>();
     for (const auto& c : cases) {
@@ -319,7 +383,7 @@ TEST_F(Commands, QuestionMarkAsksACommandForItsHelp) {
         EXPECT_EQ(text.rfind(c.starts, 0), 0u) << c.line << " gave " << text;
     }
     EXPECT_EQ(scene.sub_dis, 16);
-    EXPECT_NE(typeid(*current_engine), typeid(NormalEngine));  // only "engine ?x" switched
+    EXPECT_EQ(typeid(*current_engine), typeid(NormalEngine));
 }
 
 }  // namespace

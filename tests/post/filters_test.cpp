@@ -50,9 +50,9 @@ TEST_F(Filters, ConvolveBlurAndBloomAreCentredAndClampAtTheEdges) {
         // Weights summing below 1 are not normalised; a negative result is black.
         {"convolve 1,1,{0.5}", 2, 2, "0 0 0 0 0\n0 0 0 0 0\n0 0 127 0 0\n0 0 0 0 0\n0 0 0 0 0\n"},
         {"convolve 3,1,{1,-2,0}", 2, 2, "0 0 0 0 0\n0 0 0 0 0\n0 0 0 255 0\n0 0 0 0 0\n0 0 0 0 0\n"},
-        // No elements: black whatever the other dimension, which sizes nothing.
-        {"convolve 0,2000000000", 2, 2, "0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n"},
-        {"convolve 2000000000,0", 2, 2, "0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n0 0 0 0 0\n"},
+        // No weights, whatever the other dimension (which sizes nothing): refused, not added.
+        {"convolve 0,2000000000", 2, 2, "0 0 0 0 0\n0 0 0 0 0\n0 0 255 0 0\n0 0 0 0 0\n0 0 0 0 0\n"},
+        {"convolve 2000000000,0", 2, 2, "0 0 0 0 0\n0 0 0 0 0\n0 0 255 0 0\n0 0 0 0 0\n0 0 0 0 0\n"},
         {"bloom 0,2000000000,200,1", 2, 2, "0 0 0 0 0\n0 0 0 0 0\n0 0 255 0 0\n0 0 0 0 0\n0 0 0 0 0\n"},
         {"blur 0", 2, 2, "0 0 0 0 0\n0 0 0 0 0\n0 0 255 0 0\n0 0 0 0 0\n0 0 0 0 0\n"},
         {"blur 1", 2, 2, "0 0 0 0 0\n0 0 42 0 0\n0 42 85 42 0\n0 0 42 0 0\n0 0 0 0 0\n"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "core/debug_log.h"
 #include "shading/background_shaders.h"
 #include "shading/diagnostic_shaders.h"
@@ -32,16 +35,23 @@ TEST(ShadingRegistry, EveryWordYieldsItsOwnShader) {
     for (const auto& entry : table) EXPECT_EQ(shader_lookup(entry.word), entry.shader) << entry.word;
 }
 
-TEST(ShadingRegistry, UnknownWordsSilentlyYieldGeneral) {
+TEST(ShadingRegistry, NamesMatchInAnyCaseAndUnknownWordsSilentlyYieldGeneral) {
     const int saved_level = debug_level;
     debug_level = 3;
     LogCapture capture;
-    for (const char* word : {"General", "glossy ", "", "normals", "gloss"})
+    EXPECT_EQ(shader_lookup("Checker"), checker);
+    EXPECT_EQ(shader_lookup("BACK_BLACK"), back_black);
+    for (const char* word : {"glossy ", "", "normals", "gloss"})
         EXPECT_EQ(shader_lookup(word), general) << '"' << word << '"';
     EXPECT_EQ(capture.log(), "");
 
+    // "?" lists every name, in lines that fit the console.
     EXPECT_EQ(shader_lookup("?"), general);
-    EXPECT_EQ(capture.log(), "general\nportalfilter\nphong\ndistance\nPrimitive\nsinfilter\nbackground\nwave\nnormal\n");
+    const std::string list = capture.log();
+    EXPECT_EQ(list.rfind("surface shaders:\n   general, lensfilter, ", 0), 0u) << list;
+    EXPECT_NE(list.find(", glossy\n"), std::string::npos) << list;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
     debug_level = saved_level;
 }
 

@@ -1,6 +1,5 @@
 #include "frontend/sdl/console.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -43,7 +42,6 @@ void enter_line() {
     if (history_index != 0) std::memcpy(input_history[0], edited, kLineSize);
     std::memmove(input_history[1], input_history[0], (kHistoryLines - 1) * kLineSize);
     console_add_line(input_history[0]);
-    debug_log(3, "%s\n", input_history[0]);
     if (hold_commands) {
         std::memcpy(held_command, input_history[0], kLineSize);
         command_held = true;
@@ -150,7 +148,7 @@ void handle_console_key(const SDL_KeyboardEvent& key) {
     }
     uint16_t ch = key.keysym.unicode;
     if (ch >= 32 && ch <= 126 && input_cursor < kLineSize - 1) {
-        edited[input_cursor++] = static_cast<char>(std::tolower(ch));
+        edited[input_cursor++] = static_cast<char>(ch);  // as typed: paths keep their case
         edited[input_cursor] = '\0';
     }
 }

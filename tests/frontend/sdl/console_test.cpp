@@ -1,5 +1,7 @@
 // The console as a log sink and as a line editor with history.
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "core/camera.h"
@@ -61,13 +63,13 @@ TEST_F(ConsoleTest, KeepsTheNewestThirtyLinesEachCutTo499) {
     EXPECT_EQ(std::strlen(status_line), 499u);
 }
 
-TEST_F(ConsoleTest, TypedTextIsLowerCaseAndBackspaceRemovesTheLastCharacter) {
+TEST_F(ConsoleTest, TypedTextKeepsItsCaseAndBackspaceRemovesTheLastCharacter) {
     console_visible = true;
     type_text("Set_Scene");
-    EXPECT_STREQ(edited_line(), "set_scene");
+    EXPECT_STREQ(edited_line(), "Set_Scene");
     EXPECT_EQ(input_cursor, 9);
     press(SDLK_BACKSPACE, 3);
-    EXPECT_STREQ(edited_line(), "set_sc");
+    EXPECT_STREQ(edited_line(), "Set_Sc");
     press(SDLK_BACKSPACE, 10);
     EXPECT_STREQ(edited_line(), "");
     EXPECT_EQ(input_cursor, 0);
@@ -90,18 +92,19 @@ TEST_F(ConsoleTest, EnterEchoesRunsAndPushesTheLineIntoTheHistory) {
     console_visible = true;
     enter_line("set_scene sub_dis 8");
     EXPECT_EQ(scene.sub_dis, 8);
-    // At level 3 the line shows twice (echo and log), then the command's answer.
+    // The line shows once, then the command's answer.
     EXPECT_STREQ(console_lines[0], "8");
     EXPECT_STREQ(console_lines[1], "set_scene sub_dis 8");
-    EXPECT_STREQ(console_lines[2], "set_scene sub_dis 8");
+    EXPECT_STRNE(console_lines[2], "set_scene sub_dis 8");
     EXPECT_STREQ(input_history[1], "set_scene sub_dis 8");
     EXPECT_STREQ(input_history[0], "");
     EXPECT_EQ(input_cursor, 0);
 
     debug_level = 4;
     enter_line("bogus");
-    EXPECT_STREQ(console_lines[0], "bogus");
-    EXPECT_STREQ(console_lines[1], "8");
+    EXPECT_STREQ(console_lines[0], "unknown command: bogus ('?' lists the commands)");
+    EXPECT_STREQ(console_lines[1], "bogus");
+    EXPECT_STREQ(console_lines[2], "8");
 }
 
 TEST_F(ConsoleTest, UpAndDownWalkTheHistoryAndEditEntriesInPlace) {
@@ -150,12 +153,12 @@ TEST_F(ConsoleTest, BackquoteOpensAndClosesTheConsoleWithoutTypingIt) {
     poll_events();
     EXPECT_TRUE(console_visible);
     type_text("W");
-    EXPECT_STREQ(edited_line(), "w");
+    EXPECT_STREQ(edited_line(), "W");
     EXPECT_EQ(scene.camera->pos, before);
     push_key(SDLK_BACKQUOTE, '`');
     poll_events();
     EXPECT_FALSE(console_visible);
-    EXPECT_STREQ(edited_line(), "w");
+    EXPECT_STREQ(edited_line(), "W");
 }
 
 TEST_F(ConsoleTest, EscapeQuitsFromTheConsole) {
@@ -167,11 +170,21 @@ TEST_F(ConsoleTest, EscapeQuitsFromTheConsole) {
     EXPECT_STREQ(edited_line(), "abc");
 }
 
-TEST_F(ConsoleTest, SetPrimitiveTypedWithItsCapitalStillReachesTheCommand) {
+// Command words match in any letter case; a path keeps the case it was typed in.
+TEST_F(ConsoleTest, WordsInAnyCaseReachTheirCommandAndPathsKeepTheirCase) {
     console_visible = true;
     enter_line("set_Primitive 0 radius 2");
-    EXPECT_STREQ(input_history[1], "set_primitive 0 radius 2");
+    EXPECT_STREQ(input_history[1], "set_Primitive 0 radius 2");
     EXPECT_EQ(scene.primitives[0]->radius, 2.0f);
+    enter_line("SET_PRIMITIVE 0 Radius 3");
+    EXPECT_EQ(scene.primitives[0]->radius, 3.0f);
+
+    const std::string path = testing::TempDir() + "WusonLike.orx";
+    std::ofstream(path) << "obj_start\nobj_type sphere\npos 0 0 0\nradius 1\nobj_end\nobj_start\npos 3 0 0\nobj_end\n";
+    enter_line(("Load " + path).c_str());
+    EXPECT_STREQ(scene.name, path.c_str());
+    EXPECT_EQ(scene.primitives.size(), 2u);
+    std::remove(path.c_str());
 }
 
 TEST_F(ConsoleTest, LoadOfAMissingFileKeepsTheSceneAndShowsTheReadersMessage) {
