@@ -17,6 +17,7 @@
 #include "core/scene_load.h"
 #include "engines/render_engine.h"
 #include "geometry/primitive.h"
+#include "scene_io/obj_scene.h"
 #include "shading/lighting.h"
 #include "shading/material_shaders.h"
 #include "support/scene_fixture.h"
@@ -83,6 +84,7 @@ void fuzz_start_up() {
     omp_set_num_threads(1);
     max_frame_pixels = kFuzzFramePixels;
     max_nested_loads = kFuzzNestedLoads;
+    max_model_triangles = kFuzzModelTriangles;
     max_gloss_samples = kFuzzGlossSamples;
     max_shadow_samples = kFuzzShadowSamples;
     fixed_frame_ms = 40;

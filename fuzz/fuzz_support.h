@@ -7,10 +7,10 @@
 
 // Once per process: start-up as main does, the log formatted into nothing, one render
 // thread, frames capped at kFuzzFramePixels before any buffer is allocated, gloss and
-// area-light samples and nested loads capped, and a private working folder in memory-backed storage (so
-// that save_frame and relative load paths stay inside it). The folder holds, for each
-// of the types orx, obj and mtl, a directory adir.TYPE, a FIFO pipe.TYPE and a link
-// zero.TYPE to /dev/zero, for inputs to name.
+// area-light samples, nested loads and model triangles capped, and a private working
+// folder in memory-backed storage (so that save_frame and relative load paths stay
+// inside it). The folder holds, for each of the types orx, obj and mtl, a directory
+// adir.TYPE, a FIFO pipe.TYPE and a link zero.TYPE to /dev/zero, for inputs to name.
 void fuzz_start_up();
 
 inline constexpr int64_t kFuzzFramePixels = 16 * 16;
@@ -18,6 +18,9 @@ inline constexpr int64_t kFuzzFramePixels = 16 * 16;
 // the full 200 x 200 one pixel took a quarter of a second under the sanitizers.
 inline constexpr int kFuzzGlossSamples = 3;
 inline constexpr int kFuzzShadowSamples = 8;
+// Faces of thousands of corners and files of thousands of faces are common in the OBJ
+// corpus: the tree build over their triangles was most of an input's time.
+inline constexpr int64_t kFuzzModelTriangles = 64;
 // Files that load themselves on many lines are common in the corpus: each nested load
 // reads and sets up the scene again. One still runs every path of a nested load.
 inline constexpr int kFuzzNestedLoads = 1;

@@ -75,6 +75,5 @@ void default_camera(Scene& s) {
     c.pos = Vec3{hi.x, hi.y, lo.z} * 1.3f;
     c.lookV = c.lookat - c.pos;
     camera_update(c);
-    debug_log(5, "camera pos:");
-    debug_log(5, "%.2f %.2f %.2f", c.pos.x, c.pos.y, c.pos.z);
+    debug_log(5, "camera pos:%.2f %.2f %.2f\n", c.pos.x, c.pos.y, c.pos.z);
 }

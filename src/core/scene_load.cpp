@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -38,6 +39,8 @@ namespace {
 constexpr int kMaxLoadDepth = 4;
 int load_depth = 0;    // loads in progress
 int nested_loads = 0;  // loads started from scene files since the outermost load began
+// Why the outermost load's file could not be read; logged once the scene is set up.
+char held_failure[4096];
 
 void copy_path(char* dst, const char* src) {
     std::snprintf(dst, kPathSize, "%s", src);
@@ -70,7 +73,7 @@ const SceneReader* reader_for(const char* path) {
 }
 
 void report_unknown_type(const char* path) {
-    debug_log(5, "unknown scene type: %s\n", printable(path).text);
+    report_load_failure("unknown scene type: %s\n", printable(path).text);
 }
 
 void release_lights() {
@@ -81,6 +84,12 @@ void release_lights() {
     }
     // The readers place lights from light_count up; a new scene starts at slot 0.
     scene.light_count = 0;
+}
+
+void log_held_failure() {
+    if (!held_failure[0]) return;
+    debug_log(5, "%s", held_failure);
+    held_failure[0] = '\0';
 }
 
 void clamp_frame_size() {
@@ -156,9 +165,11 @@ void setup_scene() {
     ensure_background();
     camera_update(*scene.camera);
     rebuild_accelerator();
-    Vec3 lo = scene.accelerator->bounds_min, hi = scene.accelerator->bounds_max;
-    debug_log(4, "Bounding dim: %.2f %.2f %.2f ... ", lo.x, lo.y, lo.z);
-    debug_log(4, "%.2f %.2f %.2f\n", hi.x, hi.y, hi.z);
+    const Vec3 lo = scene.bounds.lo, hi = scene.bounds.hi;
+    if (is_empty(scene.bounds))
+        debug_log(4, "Bounding dim: empty\n");
+    else
+        debug_log(4, "Bounding dim: %.2f %.2f %.2f ... %.2f %.2f %.2f\n", lo.x, lo.y, lo.z, hi.x, hi.y, hi.z);
     debug_log(3, "render options\n");
     debug_log(3, "  sub-distance: %i\n", scene.sub_dis);
     debug_log(3, "  sub-variance: %i\n", scene.sub_var);
@@ -187,7 +198,10 @@ bool read_file(const char* path) {
         report_unknown_type(path);
         return false;
     }
-    return reader->read(scene) != 0;
+    const size_t before = scene.primitives.size();
+    const bool ok = reader->read(scene) != 0;
+    if (ok && scene.primitives.size() == before) debug_log(5, "no objects in %s\n", printable(path).text);
+    return ok;
 }
 
 // A load started by the file being read adds that file's objects and lights (and places
@@ -216,6 +230,7 @@ bool read_and_set_up(const char* path) {
     ensure_background();
     reset_render_settings(scene);
 
+    held_failure[0] = '\0';
     report_progress("reading the scene", 0, 0);
     // A new scene starts under the default sky; its file may choose another.
     scene.background->shader = shader_lookup("back_black");
@@ -236,6 +251,7 @@ bool read_and_set_up(const char* path) {
     }
     // Whatever an engine kept of the earlier frame (pixel records among it) goes.
     if (current_engine) current_engine->clear();
+    log_held_failure();
     return ok;
 }
 
@@ -273,17 +289,30 @@ bool reload_scene(const char* path) {
         report_unknown_type(path);
         return false;
     }
-    std::FILE* f = open_regular_file(path);
+    const char* reason;
+    std::FILE* f = open_regular_file(path, &reason);
     if (!f) {
         // In the readers' words, as a console line (the frame-rate line would overwrite
         // it on the status line at once).
-        debug_log(4, "Error reading file: %s\n", printable(path).text);
+        debug_log(4, "%s\n", read_error(path, reason).text);
         return false;
     }
     std::fclose(f);
     bool ok = load_scene(path);
     if (window_reopen_hook) window_reopen_hook();
     return ok;
+}
+
+void report_load_failure(const char* format, ...) {
+    char text[sizeof held_failure];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (load_depth == 1)
+        std::memcpy(held_failure, text, sizeof text);
+    else
+        debug_log(5, "%s", text);
 }
 
 void release_scene() {

@@ -27,6 +27,11 @@ bool reload_scene(const char* path);
 // without camera or background. Tests, benchmarks and fuzz targets start afresh with it.
 void release_scene();
 
+// Says why a file being loaded cannot be read, as a level-5 message. Within the outermost
+// load the message waits until the scene is set up and is then logged last, so that it is
+// what the window's status line and the console's last line show after a failed load.
+void report_load_failure(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // 16 at start; programs that load scenes by the thousand lower it.
 extern int max_nested_loads;
 

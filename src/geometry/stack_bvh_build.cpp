@@ -5,8 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cassert>
-#include <cinttypes>
-#include <cstdio>
+#include <cstdint>
 #include <vector>
 
 #include "core/bounds3.h"
@@ -29,18 +28,6 @@ Bounds3 union_of(const Bounds3* boxes, uint32_t from, uint32_t to) {
     Bounds3 box;
     for (uint32_t i = from; i < to; ++i) grow(box, boxes[i]);
     return box;
-}
-
-void print_node_addresses(const BVHNode* first) {
-    const uintptr_t base = reinterpret_cast<uintptr_t>(first);
-    if (base % 16 != 0) {
-        std::printf(
-            "**************************************\n"
-            "* not aligned on 16 byte boundaries! *\n"
-            "**************************************\n");
-    }
-    std::printf("%" PRIxPTR " %" PRIxPTR " %" PRIxPTR "\n", base, base + sizeof(BVHNode),
-                base + 2 * sizeof(BVHNode));
 }
 
 // Moves records [begin, end) of from to their sides in to, the left ones from l on, the
@@ -230,7 +217,7 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
             if (left_out > 0) close_up(inside.data(), outside);
             if (members > 0) {
                 allocate();
-                print_node_addresses(nodes);
+                assert(reinterpret_cast<uintptr_t>(nodes) % alignof(BVHNode) == 0);
                 shared = omp_get_num_threads() > 1;
 #pragma omp taskgroup
                 {

@@ -40,6 +40,22 @@ private:
     bool was_cut = false;
 };
 
+// Lines of standard records this system has no use for: counted, and summed up in one
+// message per file that names each kind once, instead of one message per line.
+class SkippedLines {
+public:
+    // Counts the line when word is one of the n kinds (string constants); false otherwise.
+    bool skip(const char* const* kinds, size_t n, const char* word);
+    // Logs "skipped N lines of kinds a, b in PATH" (level 4) when any line was skipped.
+    void report(const char* path) const;
+
+private:
+    static constexpr int kMaxKinds = 48;
+    const char* seen[kMaxKinds] = {};  // the kinds met, in the order first met
+    int seen_count = 0;
+    int lines = 0;
+};
+
 // Prints "path:line: " and the message on standard error.
 void report_line(const char* path, int32_t line, const char* format, ...)
     __attribute__((format(printf, 3, 4)));

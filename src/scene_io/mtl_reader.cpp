@@ -1,6 +1,7 @@
 #include "scene_io/mtl_reader.h"
 
 #include <cstdio>
+#include <iterator>
 
 #include "core/name_table.h"
 #include "core/printable.h"
@@ -56,6 +57,14 @@ constexpr MtlKeyword kMtlKeywords[] = {
     {"map_Ka", read_texture},
 };
 
+// The standard keywords this system does not use (only map_Ka of the maps is kept, and
+// no map is drawn).
+constexpr const char* kUnusedKeywords[] = {
+    "illum", "Tf", "Tr", "Ke", "Pr", "Pm", "Ps", "Pc", "Pcr", "aniso", "anisor", "norm", "map_Kd", "map_Ks",
+    "map_Ke", "map_Ns", "map_d", "map_Bump", "map_bump", "bump", "disp", "decal", "refl", "map_Pr", "map_Pm",
+    "map_Ps", "map_aat",
+};
+
 // Opens a new material section under the next word (empty when the line has none).
 Material* new_material(const MtlLine& line, NamedList<Material>& materials) {
     auto* m = new Material();
@@ -74,14 +83,16 @@ void free_materials(NamedList<Material>& materials) {
 }
 
 int read_mtl_file(const char* path, NamedList<Material>& materials) {
-    std::FILE* f = open_regular_file(path);
+    const char* reason;
+    std::FILE* f = open_regular_file(path, &reason);
     if (!f) {
-        std::fprintf(stderr, "Error reading file: %s\n", printable(path).text);
+        std::fprintf(stderr, "%s\n", read_error(path, reason).text);
         return 0;
     }
     free_materials(materials);
     Material* open = nullptr;  // the latest material section
     ModelLines lines(f, path);
+    SkippedLines skipped;
     while (lines.next()) {
         SplitCursor words = lines.words();
         const char* keyword = split_next(kModelDelimiters, words);
@@ -95,11 +106,12 @@ int read_mtl_file(const char* path, NamedList<Material>& materials) {
         const MtlKeyword* known = find_name(kMtlKeywords, keyword);
         if (known && open) {
             known->value(line, *open);
-        } else {
+        } else if (!skipped.skip(kUnusedKeywords, std::size(kUnusedKeywords), keyword)) {
             std::fprintf(stderr, "Unknown command '%s' in material file %s at line %i:\n\t%s\n",
                          printable(keyword).text, printable(path).text, lines.number, printable(lines.text).text);
         }
     }
     std::fclose(f);
+    skipped.report(path);
     return 1;
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/name_table.h"
 #include "core/numbers.h"
 #include "core/printable.h"
+#include "core/scene_load.h"
 #include "scene_io/model_lines.h"
 #include "scene_io/text_file.h"
 
@@ -257,6 +259,13 @@ constexpr ObjRecord kRecords[] = {
     {"mtllib", read_library},
 };
 
+// The standard records this system does not use (sp, a special point there, is a sphere here).
+constexpr const char* kUnusedRecords[] = {
+    "g", "o", "s", "l", "vp", "mg", "cstype", "deg", "bmat", "step", "curv", "curv2", "surf", "parm", "trim", "hole",
+    "scrv", "end", "con", "bevel", "c_interp", "d_interp", "lod", "shadow_obj", "trace_obj", "ctech", "stech",
+    "maplib", "usemap", "call", "csh",
+};
+
 }  // namespace
 
 PathParts split_path(const char* path) {
@@ -280,20 +289,23 @@ int32_t convert_index(int32_t index, int32_t count) {
 
 int load_model(const char* path, ModelData& model) {
     model = ModelData();
-    std::FILE* f = open_regular_file(path);
+    const char* reason;
+    std::FILE* f = open_regular_file(path, &reason);
     if (!f) {
-        std::fprintf(stderr, "Error reading file: %s\n", printable(path).text);
+        report_load_failure("%s\n", read_error(path, reason).text);
         return 0;
     }
     PathParts parts = split_path(path);
     ModelLines lines(f, path);
     ObjRead r{lines, model, parts.directory, nullptr, {}};
+    SkippedLines skipped;
     while (lines.next()) {
         r.words = lines.words();
         const char* word = split_next(kModelDelimiters, r.words);
         if (!word || word[0] == '#') continue;
         const ObjRecord* record = find_name(kRecords, word);
         if (!record) {
+            if (skipped.skip(kUnusedRecords, std::size(kUnusedRecords), word)) continue;
             // The split has cut the line after the word.
             std::printf("Unknown command '%s' in scene code at line %i: \"%s\".\n", printable(word).text, lines.number,
                         printable(lines.text).text);
@@ -303,5 +315,6 @@ int load_model(const char* path, ModelData& model) {
         record->value(r);
     }
     std::fclose(f);
+    skipped.report(path);
     return 1;
 }

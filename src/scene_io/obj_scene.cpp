@@ -1,13 +1,18 @@
 #include "scene_io/obj_scene.h"
 
+#include <limits>
+
 #include "core/camera.h"
 #include "core/debug_log.h"
+#include "core/printable.h"
 #include "core/scene.h"
 #include "geometry/light.h"
 #include "geometry/sphere.h"
 #include "geometry/triangle.h"
 #include "scene_io/obj_reader.h"
 #include "shading/shader_registry.h"
+
+int64_t max_model_triangles = std::numeric_limits<int32_t>::max();
 
 namespace {
 
@@ -30,13 +35,19 @@ void place_camera(const ModelData& model, Scene& s) {
 }
 
 // One triangle per face of three corners; a larger face is cut into a fan around its
-// first corner. A triangle with a corner that names no vertex is left out.
-void add_face(const ModelData& model, const ObjFace& face) {
+// first corner. A triangle with a corner that names no vertex is left out, and so is
+// one beyond the room left (counted in left_out).
+void add_face(const ModelData& model, const ObjFace& face, int64_t& room, int64_t& left_out) {
     for (int i = 1; i + 1 < face.corner_count; ++i) {
         const Vec3* a = entry(model.vertices, face.vertex[0]);
         const Vec3* b = entry(model.vertices, face.vertex[i]);
         const Vec3* c = entry(model.vertices, face.vertex[i + 1]);
         if (!a || !b || !c) continue;
+        if (room == 0) {
+            ++left_out;
+            continue;
+        }
+        --room;
         auto* t = new Triangle();
         apply_material(*t, face.material, model.materials.items);
         t->set_vertices(*a, *b, *c);
@@ -112,7 +123,11 @@ int load_obj_scene(const char* path, Scene& s) {
     ModelData model;
     if (!load_model(path, model)) return 0;
     if (model.camera) place_camera(model, s);
-    for (const ObjFace* face : model.faces) add_face(model, *face);
+    int64_t room = max_model_triangles, left_out = 0;
+    for (const ObjFace* face : model.faces) add_face(model, *face, room, left_out);
+    if (left_out > 0)
+        debug_log(5, "only the first %lld triangles of %s are kept (%lld left out)\n",
+                  static_cast<long long>(max_model_triangles), printable(path).text, static_cast<long long>(left_out));
     for (const ObjSphere* sphere : model.spheres) add_sphere(model, *sphere);
     for (const ObjDiscLight* light : model.disc_lights) add_disc_light(s, model, *light);
     for (const ObjPointLight* light : model.point_lights) add_point_light(s, model, *light);

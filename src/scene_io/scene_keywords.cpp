@@ -1,6 +1,7 @@
 #include "scene_io/scene_keywords.h"
 
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "core/debug_log.h"
 #include "core/name_table.h"
 #include "core/numbers.h"
+#include "core/printable.h"
 #include "core/scene.h"
 #include "geometry/cylinder.h"
 #include "geometry/disc.h"
@@ -29,68 +31,133 @@ constexpr float kDefaultReflect = 0.5f;  // of a primitive whose block gives no 
 static_assert(sizeof(PendingValues::name) == sizeof(PrimitiveBase::name));
 
 // Takes the next n words; false when the text ends first.
-bool take_words(SplitCursor& words, char** out, int n) {
+bool take_words(SceneText& t, char** out, int n) {
     for (int i = 0; i < n; ++i)
-        if (!(out[i] = split_next(kWordDelimiters, words))) return false;
+        if (!(out[i] = split_next(kWordDelimiters, t.words))) return false;
     return true;
 }
 
-// A Vec3 or Color field: three numbers.
+// A value in force, as a refusal shows it.
+struct Shown {
+    char text[64];
+};
+
+Shown shown(float v) {
+    Shown s;
+    std::snprintf(s.text, sizeof s.text, "%g", v);
+    return s;
+}
+Shown shown(int32_t v) {
+    Shown s;
+    std::snprintf(s.text, sizeof s.text, "%i", v);
+    return s;
+}
+Shown shown(Vec3 v) {
+    Shown s;
+    std::snprintf(s.text, sizeof s.text, "%g %g %g", v.x, v.y, v.z);
+    return s;
+}
+Shown shown(Color c) { return shown(Vec3{c.r, c.g, c.b}); }
+
+constexpr const char* kNotFinite = "not a finite number";
+
+// "KEYWORD WORDS refused at line N of FILE: WHY; KEYWORD stays VALUE", a warning.
+void refuse(const SceneText& t, char* const* words, int n, const char* why, const Shown& in_force) {
+    char given[512];
+    given[0] = '\0';
+    for (int i = 0, used = 0; i < n && used < static_cast<int>(sizeof given); ++i)
+        used += std::snprintf(given + used, sizeof given - used, i ? " %s" : "%s", words[i]);
+    debug_log(5, "%s %s refused at line %i of %s: %s; %s stays %s\n", t.keyword, printable(given).text, t.keyword_line,
+              printable(t.path).text, why, t.keyword, in_force.text);
+}
+
+// A Vec3 or Color field: three numbers, taken all or none.
 template <auto field>
-void read_triple(SplitCursor& words, PendingValues& p) {
+void read_triple(SceneText& t, PendingValues& p) {
     char* w[3];
-    if (take_words(words, w, 3))
-        p.*field = {read_decimal_float(w[0]), read_decimal_float(w[1]), read_decimal_float(w[2])};
+    if (!take_words(t, w, 3)) return;
+    const float v[3] = {read_decimal_float(w[0]), read_decimal_float(w[1]), read_decimal_float(w[2])};
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]))
+        return refuse(t, w, 3, kNotFinite, shown(p.*field));
+    p.*field = {v[0], v[1], v[2]};
+}
+
+// One number word into value; the word, or null when the text ends first or the number
+// is beyond the float range (refused, in_force shown as what stays).
+template <typename T>
+char* take_finite(SceneText& t, const T& in_force, float& value) {
+    char* w;
+    if (!take_words(t, &w, 1)) return nullptr;
+    value = read_decimal_float(w);
+    if (std::isfinite(value)) return w;
+    refuse(t, &w, 1, kNotFinite, shown(in_force));
+    return nullptr;
 }
 
 template <float PendingValues::*field>
-void read_number(SplitCursor& words, PendingValues& p) {
-    char* w;
-    if (take_words(words, &w, 1)) p.*field = read_decimal_float(w);
+void read_number(SceneText& t, PendingValues& p) {
+    float v;
+    if (take_finite(t, p.*field, v)) p.*field = v;
 }
 
 // Whole-number settings are read as numbers and truncated toward zero.
 template <int32_t PendingValues::*field>
-void read_whole(SplitCursor& words, PendingValues& p) {
-    char* w;
-    if (take_words(words, &w, 1)) p.*field = truncate_to_int(read_decimal_float(w));
+void read_whole(SceneText& t, PendingValues& p) {
+    float v;
+    if (take_finite(t, p.*field, v)) p.*field = truncate_to_int(v);
+}
+
+// A frame side: a whole number of 1 or more, so that no frame of no pixels is made.
+template <int32_t PendingValues::*field>
+void read_side(SceneText& t, PendingValues& p) {
+    float v;
+    char* w = take_finite(t, p.*field, v);
+    if (!w) return;
+    const int32_t side = truncate_to_int(v);
+    if (side < 1) return refuse(t, &w, 1, "a frame side is 1 or more", shown(p.*field));
+    p.*field = side;
 }
 
 // Keywords this system accepts and has no use for: their values are read and dropped.
 template <int count>
-void drop_values(SplitCursor& words, PendingValues&) {
+void drop_values(SceneText& t, PendingValues&) {
     char* w[count];
-    take_words(words, w, count);
+    take_words(t, w, count);
 }
 
-void read_no_shadow(SplitCursor& words, PendingValues& p) {
+void read_no_shadow(SceneText& t, PendingValues& p) {
     char* w;
-    if (take_words(words, &w, 1)) p.no_shadow = read_decimal_int(w);
+    if (take_words(t, &w, 1)) p.no_shadow = read_decimal_int(w);
 }
 
-void read_reflect(SplitCursor& words, PendingValues& p) {
-    char* w;
-    if (!take_words(words, &w, 1)) return;
-    p.reflect = read_decimal_float(w);
+void read_reflect(SceneText& t, PendingValues& p) {
+    float v;
+    if (!take_finite(t, p.reflect, v)) return;
+    p.reflect = v;
     p.reflect_in_block = true;
 }
 
-void read_shader(SplitCursor& words, PendingValues& p) {
+void read_shader(SceneText& t, PendingValues& p) {
     char* w;
-    if (take_words(words, &w, 1)) p.shader = shader_lookup(w);
+    if (!take_words(t, &w, 1)) return;
+    p.shader = shader_lookup(w);
+    // What the lookup takes for a shader of its own is no warning, whatever it matches.
+    if (!find_shader(w) && p.shader == find_shader("general"))
+        debug_log(5, "unknown shader '%s' at line %i of %s, using general\n", printable(w).text, t.keyword_line,
+                  printable(t.path).text);
 }
 
-void read_name(SplitCursor& words, PendingValues& p) {
+void read_name(SceneText& t, PendingValues& p) {
     char* w;
-    if (take_words(words, &w, 1)) std::snprintf(p.name, sizeof p.name, "%s", w);
+    if (take_words(t, &w, 1)) std::snprintf(p.name, sizeof p.name, "%s", w);
 }
 
-void read_nothing(SplitCursor&, PendingValues&) {}
+void read_nothing(SceneText&, PendingValues&) {}
 
 // The rest of the line (the next line when `parse` ends its line) runs as a command.
 // The command may load another scene; this reader keeps no state that would clash.
-void run_parse(SplitCursor& words, PendingValues&) {
-    char* line = split_next(kLineDelimiters, words);
+void run_parse(SceneText& t, PendingValues&) {
+    char* line = split_next(kLineDelimiters, t.words);
     if (!line) return;
     char command[kCommandLength + 1];
     std::snprintf(command, sizeof command, "%s", line);
@@ -118,9 +185,9 @@ PrimitiveBase* make_plain(const PendingValues&) {
     return new Kind();
 }
 
-void read_kind(SplitCursor& words, PendingValues& p);
+void read_kind(SceneText& t, PendingValues& p);
 
-using KeywordFn = void (*)(SplitCursor& words, PendingValues& pending);
+using KeywordFn = void (*)(SceneText& text, PendingValues& pending);
 
 using Keyword = NameEntry<KeywordFn>;
 
@@ -142,8 +209,8 @@ constexpr Keyword kKeywords[] = {
     {"dist", drop_values<1>},
     {"spec_alpha", read_number<&PendingValues::spec_alpha>},
     {"no_shadow", read_no_shadow},
-    {"width", read_whole<&PendingValues::width>},
-    {"height", read_whole<&PendingValues::height>},
+    {"width", read_side<&PendingValues::width>},
+    {"height", read_side<&PendingValues::height>},
     {"max_recurs", read_whole<&PendingValues::max_recurs>},
     {"antialiasing", drop_values<1>},
     {"sub_dis", read_whole<&PendingValues::sub_dis>},
@@ -178,22 +245,34 @@ constexpr NameEntry<ObjectKind> kKinds[] = {
     {"line_segment", {kLineSegment, make_plain<LineSegment>}},
 };
 
-// A word that names no kind leaves the kind as it was.
-void read_kind(SplitCursor& words, PendingValues& p) {
+// A word that names no kind is warned about and leaves the kind as it was.
+void read_kind(SceneText& t, PendingValues& p) {
     char* w;
-    if (!take_words(words, &w, 1)) return;
-    if (const NameEntry<ObjectKind>* k = find_name(kKinds, w)) p.kind = k->value.kind;
+    if (!take_words(t, &w, 1)) return;
+    if (const NameEntry<ObjectKind>* k = find_name(kKinds, w))
+        p.kind = k->value.kind;
+    else
+        debug_log(5, "unknown object kind '%s' at line %i of %s\n", printable(w).text, t.keyword_line,
+                  printable(t.path).text);
 }
 
-const ObjectKind* kind_of(int32_t code) {
+const NameEntry<ObjectKind>* kind_of(int32_t code) {
     for (const NameEntry<ObjectKind>& k : kKinds)
-        if (k.value.kind == code) return &k.value;
+        if (k.value.kind == code) return &k;
     return nullptr;
 }
 
-void finish_primitive(const ObjectKind& kind, const PendingValues& p) {
+bool finite_box(const PrimitiveBase& p) {
+    const Vec3 lo = p.bounds_min, hi = p.bounds_max;
+    return std::isfinite(lo.x) && std::isfinite(lo.y) && std::isfinite(lo.z) && std::isfinite(hi.x) &&
+           std::isfinite(hi.y) && std::isfinite(hi.z);
+}
+
+// Finite values may still add up beyond the float range (a radius of 3e38 around 3e38):
+// such an object would put the scene box, and the default camera, at infinity.
+void finish_primitive(const NameEntry<ObjectKind>& kind, const PendingValues& p, const SceneText& t) {
     assert(p.shader);
-    PrimitiveBase* prim = kind.make(p);
+    PrimitiveBase* prim = kind.value.make(p);
     if (p.name[0]) std::memcpy(prim->name, p.name, sizeof prim->name);
     prim->pos = p.pos;
     prim->ambient = p.ambient;
@@ -210,6 +289,12 @@ void finish_primitive(const ObjectKind& kind, const PendingValues& p) {
     prim->no_shadow = (p.no_shadow & 0xff) != 0;  // the low eight bits
     prim->reflect = p.reflect_in_block ? p.reflect : kDefaultReflect;
     prim->update();
+    if (!prim->unbounded() && !finite_box(*prim)) {
+        debug_log(5, "%s refused at line %i of %s: its box is not finite\n", kind.word, t.words.piece_line,
+                  printable(t.path).text);
+        delete prim;
+        return;
+    }
     add_primitive(prim);
 }
 
@@ -250,17 +335,20 @@ void place_camera(const PendingValues& p, Scene& s) {
 
 }  // namespace
 
-bool apply_keyword(const char* word, SplitCursor& words, PendingValues& pending) {
+bool apply_keyword(const char* word, SceneText& text, PendingValues& pending) {
     const Keyword* k = find_name(kKeywords, word);
-    if (k) k->value(words, pending);
-    return k != nullptr;
+    if (!k) return false;
+    text.keyword = k->word;
+    text.keyword_line = text.words.piece_line;
+    k->value(text, pending);
+    return true;
 }
 
-void finish_block(const PendingValues& pending, Scene& s) {
-    const ObjectKind* kind = kind_of(pending.kind);
+void finish_block(const PendingValues& pending, Scene& s, const SceneText& text) {
+    const NameEntry<ObjectKind>* kind = kind_of(pending.kind);
     if (!kind) return;
-    if (kind->make)
-        finish_primitive(*kind, pending);
+    if (kind->value.make)
+        finish_primitive(*kind, pending, text);
     else if (pending.kind == kCamera)
         place_camera(pending, s);
     else

@@ -22,6 +22,7 @@ struct PendingValues {
     Color ambient, specular, diffuse;
     float trans = 0, refract = 0, glossy = 0, reflect = 0, radius = 0, spec_alpha = 0;
     int32_t no_shadow = 0;
+    // The reader starts width and height from the frame size in force.
     int32_t width = 0, height = 0, max_recurs = 3, sub_dis = 16, sub_var = 10, sub_level = 1;
     int32_t kind = 0;  // a type code, kCamera, or 0 before any obj_type
     ShaderFn shader = nullptr;
@@ -31,14 +32,27 @@ struct PendingValues {
     bool reflect_in_block = false;
 };
 
+// The text of the scene file being read: its words, its path, and the keyword whose
+// values are being taken, for the messages that name file and line.
+struct SceneText {
+    SplitCursor words;
+    const char* path = "";
+    const char* keyword = "";
+    int32_t keyword_line = 0;
+};
+
 // Runs the command of a `parse` line (at most 255 characters, split in place). Start-up
 // sets the console's interpreter; while null, `parse` lines are read and run nothing.
 extern void (*parse_command_hook)(char* line);
 
-// When word is a keyword: takes its values from words into pending (or runs its
-// command) and returns true. A keyword whose values the text cuts off sets nothing.
-bool apply_keyword(const char* word, SplitCursor& words, PendingValues& pending);
+// When word is a keyword: takes its values from the text into pending (or runs its
+// command) and returns true. A keyword whose values the text cuts off sets nothing. A
+// value that cannot be taken (a number beyond the float range, a frame side below 1, a
+// shader or kind no table has) is refused with a level-5 warning naming file and line,
+// and the value in force stays (an unknown shader gives general).
+bool apply_keyword(const char* word, SceneText& text, PendingValues& pending);
 
 // Makes the block's object from pending: a primitive, a light, or the camera placement
-// with the six render settings. Nothing before any obj_type.
-void finish_block(const PendingValues& pending, Scene& s);
+// with the six render settings. Nothing before any obj_type. A primitive whose box is
+// not finite is refused with a warning naming the block's last line.
+void finish_block(const PendingValues& pending, Scene& s, const SceneText& text);

@@ -6,10 +6,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cstring>
 
-#include "core/debug_log.h"
 #include "core/printable.h"
+#include "core/scene_load.h"
 
 TextReader::TextReader(std::FILE* f) : file(f), block(kBlock) {}
 
@@ -83,20 +84,36 @@ size_t read_text_line(TextReader& reader, char* buf, size_t size, bool& cut) {
     return n;
 }
 
-std::FILE* open_regular_file(const char* path) {
+std::FILE* open_regular_file(const char* path, const char** reason) {
     // Without blocking, so that a FIFO without a writer is seen for what it is.
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    const char* why = nullptr;
+    std::FILE* f = nullptr;
     struct stat st;
-    std::FILE* f = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
-    if (!f) close(fd);
+    if (fd < 0 || fstat(fd, &st) != 0)
+        why = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        why = std::strerror(EISDIR);  // opening a directory for reading succeeds
+    else if (!S_ISREG(st.st_mode))
+        why = "not a regular file";
+    else if (!(f = fdopen(fd, "r")))
+        why = std::strerror(errno);
+    if (!f && fd >= 0) close(fd);
+    if (reason) *reason = why;
     return f;
 }
 
+ReadError read_error(const char* path, const char* reason) {
+    ReadError e;
+    std::snprintf(e.text, sizeof e.text, "Error reading file: %s: %s", printable(path).text, reason);
+    return e;
+}
+
 int load_text_file(const char* path, std::vector<char>& text) {
-    std::FILE* f = open_regular_file(path);
+    const char* reason;
+    std::FILE* f = open_regular_file(path, &reason);
     if (!f) {
-        debug_log(5, "Error reading file: %s\n", printable(path).text);
+        report_load_failure("%s\n", read_error(path, reason).text);
         return 0;
     }
     struct stat st;
@@ -112,8 +129,9 @@ int load_text_file(const char* path, std::vector<char>& text) {
     }
     std::fclose(f);
     if (too_large || text.size() > kMaxSceneText) {
-        debug_log(5, "Error reading file: %s: more than %zu MiB of scene text\n", printable(path).text,
-                  kMaxSceneText >> 20);
+        char size[64];
+        std::snprintf(size, sizeof size, "more than %zu MiB of scene text", kMaxSceneText >> 20);
+        report_load_failure("%s\n", read_error(path, size).text);
         text.clear();
         return 0;
     }

@@ -37,15 +37,22 @@ size_t read_text_line(TextReader& reader, char* buf, size_t size, bool& cut);
 
 // Opens path for reading when it names a regular file (links followed); null for
 // anything else. A directory, FIFO or device is never read: it would fail, block or
-// never end.
-std::FILE* open_regular_file(const char* path);
+// never end. When it returns null and reason is given, *reason says why: the system's
+// words ("No such file or directory", "Is a directory") or "not a regular file".
+std::FILE* open_regular_file(const char* path, const char** reason = nullptr);
+
+// "Error reading file: PATH: REASON", the path shown through printable; no line feed.
+struct ReadError {
+    char text[4096];
+};
+ReadError read_error(const char* path, const char* reason);
 
 // Scene text beyond this is refused before it is read.
 inline constexpr size_t kMaxSceneText = size_t{256} << 20;
 
-// Reads the whole file into text, followed by a terminating zero. Logs
-// "Error reading file: %s\n" at level 5 and returns 0 when it cannot be opened or holds
-// more than kMaxSceneText characters.
+// Reads the whole file into text, followed by a terminating zero. Returns 0 when it
+// cannot be opened or holds more than kMaxSceneText characters, and reports its
+// read_error through report_load_failure.
 int load_text_file(const char* path, std::vector<char>& text);
 
 // A position in a text being cut into pieces, and the line number there. NUL bytes in

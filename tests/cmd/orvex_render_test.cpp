@@ -111,18 +111,21 @@ TEST_F(OrvexRender, PathsThatAreNoSceneFileExitTwoWithTheirMessage) {
     ASSERT_EQ(mkfifo((dir / "pipe.orx").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "zero.orx");
     std::ofstream(dir / "notes.txt") << "obj_start\nobj_type sphere\nradius 1\nobj_end\n";
-    struct Case {
+    const struct {
         const char* name;
-        const char* message;
+        const char *before, *after;  // the message around the path
     } cases[] = {
-        {"adir.orx", "Error reading file: "}, {"adir.obj", "Error reading file: "},
-        {"pipe.orx", "Error reading file: "}, {"zero.orx", "Error reading file: "},
-        {"notes.txt", "unknown scene type: "},
+        {"adir.orx", "Error reading file: ", ": Is a directory"},
+        {"adir.obj", "Error reading file: ", ": Is a directory"},
+        {"pipe.orx", "Error reading file: ", ": not a regular file"},
+        {"zero.orx", "Error reading file: ", ": not a regular file"},
+        {"notes.txt", "unknown scene type: ", ""},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         Result r = render(path(c.name));
         EXPECT_EQ(r.status, 2) << c.name << "\n" << r.out << r.err;
-        EXPECT_NE((r.out + r.err).find(c.message + (dir / c.name).string() + "\n"), std::string::npos)
+        // The load's last word.
+        EXPECT_TRUE(r.out.ends_with(c.before + (dir / c.name).string() + c.after + "\n"))
             << c.name << "\n" << r.out << r.err;
     }
 }
@@ -200,8 +203,8 @@ TEST_F(OrvexRender, ShippedScenesLoadCleanlyAndShowAPicture) {
         Result r = render("-s 1 -o " + path("shot.bmp") + " '" + kSource + "/" + scene + "'");
         ASSERT_EQ(r.status, 0) << scene << "\n" << r.out << r.err;
         std::string log = r.out + r.err;
-        EXPECT_EQ(log.find("Error"), std::string::npos) << scene << "\n" << log;
-        EXPECT_EQ(log.find("Unknown command"), std::string::npos) << scene << "\n" << log;
+        for (const char* word : {"Error", "Unknown command", "unknown ", "refused", "no objects", "skipped "})
+            EXPECT_EQ(log.find(word), std::string::npos) << scene << ": " << word << "\n" << log;
         EXPECT_EQ(log.find("No camera setup"), std::string::npos) << scene;
 
         Bmp bmp = read_bmp(dir / "shot.bmp");

@@ -79,6 +79,34 @@ TEST_F(SceneLoad, ReadsBlocksAndTakesTheCameraSettings) {
     EXPECT_FLOAT_EQ(scene.accelerator->bounds_max.x, 5.0f);
 }
 
+// A file read without error that adds no object is said to, each file of its own, and
+// the load goes on as usual.
+TEST_F(SceneLoad, AFileThatMakesNoObjectsIsWarnedAboutAndStillLoads) {
+    const std::string nothing = write("nothing.orx", "# no blocks\n");
+    const std::string one = write("one.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    const struct {
+        const char* name;
+        std::string text, warning;
+    } cases[] = {
+        {"empty.orx", "", "no objects in " + (dir / "empty.orx").string() + "\n"},
+        {"empty.obj", "", "no objects in " + (dir / "empty.obj").string() + "\n"},
+        {"light.orx", "obj_start\nobj_type light\nobj_end\n", "no objects in " + (dir / "light.orx").string() + "\n"},
+        {"unnamed.obj", "v 0 0 0\nf 1 2 3\n", "no objects in " + (dir / "unnamed.obj").string() + "\n"},
+        {"outer.orx", "obj_start\nparse load " + nothing + "\nobj_end\n",
+         "no objects in " + nothing + "\nno objects in " + (dir / "outer.orx").string() + "\n"},
+        {"model.orx", "obj_start\nparse load " + one + "\nobj_end\n", ""},
+        {"two.orx", kTwoSpheres, ""},
+    };
+    for (const auto& c : cases) {
+        reset_scene();
+        const std::string path = write(c.name, c.text);
+        LogCapture capture;
+        debug_level = 3;
+        EXPECT_TRUE(load_scene(path.c_str())) << c.name;
+        EXPECT_EQ(capture.status(), c.warning) << c.name;
+    }
+}
+
 TEST_F(SceneLoad, ReaderChosenByTypeInAnyLetterCase) {
     struct Case {
         const char* name;
@@ -113,22 +141,26 @@ TEST_F(SceneLoad, PathsThatAreNoRegularFileAreReportedAndNeverRead) {
     ASSERT_EQ(mkfifo((dir / "pipe.obj").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "zero.orx");
     fs::create_symlink("/dev/zero", dir / "zero.obj");
-    for (const char* name : {"adir.orx", "adir.obj", "pipe.orx", "pipe.obj", "zero.orx", "zero.obj"}) {
-        const std::string path = (dir / name).string();
-        const bool obj = path.ends_with(".obj");
+    const struct {
+        const char* name;
+        const char* reason;
+    } cases[] = {
+        {"adir.orx", "Is a directory"},     {"adir.obj", "Is a directory"},
+        {"pipe.orx", "not a regular file"}, {"pipe.obj", "not a regular file"},
+        {"zero.orx", "not a regular file"}, {"zero.obj", "not a regular file"},
+        {"none.orx", "No such file or directory"}, {"none.obj", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        const std::string path = (dir / c.name).string();
         for (bool console : {false, true}) {
             reset_scene();
             LogCapture capture;
             debug_level = 3;
-            testing::internal::CaptureStderr();
-            EXPECT_FALSE(console ? reload_scene(path.c_str()) : load_scene(path.c_str())) << name;
-            const std::string err = testing::internal::GetCapturedStderr();
-            // Each reader's own message, where that reader puts it; the console's load
-            // says it as a console line.
-            const std::string message = "Error reading file: " + path + "\n";
-            const std::string& said = console ? capture.log() : obj ? err : capture.status();
-            EXPECT_EQ(said, message) << name << (console ? " (load)" : "");
-            EXPECT_TRUE(scene.primitives.empty()) << name;
+            EXPECT_FALSE(console ? reload_scene(path.c_str()) : load_scene(path.c_str())) << c.name;
+            // Every reader's message is a warning; the console's load says it as a console line.
+            const std::string message = "Error reading file: " + path + ": " + c.reason + "\n";
+            EXPECT_EQ(console ? capture.log() : capture.status(), message) << c.name << (console ? " (load)" : "");
+            EXPECT_TRUE(scene.primitives.empty()) << c.name;
         }
     }
 }
@@ -237,7 +269,7 @@ TEST_F(SceneLoad, ReloadOfAMissingFileKeepsTheScene) {
     debug_level = 3;
     std::string missing = (dir / "missing.orx").string();
     EXPECT_FALSE(reload_scene(missing.c_str()));
-    EXPECT_EQ(capture.log(), "Error reading file: " + missing + "\n");
+    EXPECT_EQ(capture.log(), "Error reading file: " + missing + ": No such file or directory\n");
     EXPECT_EQ(scene.lights[0], light);
     EXPECT_EQ(scene.accelerator, bvh);
     EXPECT_EQ(scene.camera->pos, before.pos);
@@ -284,7 +316,7 @@ TEST_F(SceneLoad, AFrameBeyondTheLimitIsFittedWithAWarning) {
     LogCapture capture;
     debug_level = 3;
     load_scene(write("big.orx", "obj_start\nobj_type camera\npos 0 0 -1\nlook 0 0 0\nup_vector 0 1 0\n"
-                                "width 256\nheight 128\nobj_end\n").c_str());
+                                "width 256\nheight 128\nobj_end\nobj_start\nobj_type sphere\nobj_end\n").c_str());
     max_frame_pixels = saved_limit;
     EXPECT_EQ(scene.width, 90);
     EXPECT_EQ(scene.height, 45);
@@ -331,9 +363,10 @@ TEST_F(SceneLoad, AbsurdFrameSizeIsClamped) {
           "obj_start\nobj_type camera\npos 0 0 -1\nlook 0 0 0\nup_vector 0 1 0\nwidth 1e9\nheight -5\nobj_end\n");
     LogCapture capture;
     load_scene((dir / "huge.orx").string().c_str());
-    EXPECT_LE(scene.width, 8192);
-    EXPECT_EQ(scene.height, 0);
-    EXPECT_EQ(scene.frame_image.size(), 0u);
+    // The height stays 512 and the frame keeps its shape: 8192 x 1.
+    EXPECT_EQ(scene.width, 8192);
+    EXPECT_EQ(scene.height, 1);
+    EXPECT_EQ(scene.frame_image.size(), 8192u * 3u);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "scene_io/text_file.h"
 #include "scene_io_fixture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -275,18 +276,47 @@ TEST_F(ObjReader, MaterialLibraries) {
     EXPECT_EQ(defaults.sharpness, 1000);
     std::string lib = (dir / "lib.mtl").string();
     EXPECT_EQ(err, "Unknown command 'Kd' in material file " + lib + " at line 1:\n\tKd\n" +
-                       "Unknown command '#comment' in material file " + lib + " at line 3:\n\t#comment\n" +
-                       "Unknown command 'illum' in material file " + lib + " at line 16:\n\tillum\n");
+                       "Unknown command '#comment' in material file " + lib + " at line 3:\n\t#comment\n");
+}
+
+// Standard records without a use here are summed up in one line a file, each kind named
+// once in the order first met; unknown words keep their own message, and sp stays a sphere.
+TEST_F(ObjReader, StandardRecordsWithoutUseAreSummedUpOnceAFile) {
+    LogCapture capture;
+    debug_level = 3;
+    const std::string obj = (dir / "model.obj").string(), lib = (dir / "s.mtl").string();
+    std::string parts;
+    for (int i = 0; i < 55; ++i) parts += "g part\ns 1\n";
+    const struct {
+        std::string obj, mtl, log;
+    } cases[] = {
+        {"g a\n", "", "skipped 1 line of kind g in " + obj + "\n"},
+        {"o x\n" + parts + kThreeVertices + "f 1 2 3\n", "", "skipped 111 lines of kinds o, g, s in " + obj + "\n"},
+        {"mtllib s.mtl\nl 1 2\n", "newmtl a\nillum 2\nTr 0.5\nmap_Kd a.png\nillum 1\n",
+         "skipped 4 lines of kinds illum, Tr, map_Kd in " + lib + "\nskipped 1 line of kind l in " + obj + "\n"},
+        {kThreeVertices + std::string("vn 0 0 1\nsp 1 1\n"), "", ""},
+    };
+    for (const auto& c : cases) {
+        write("s.mtl", c.mtl);
+        capture.clear();
+        ASSERT_EQ(load(c.obj + "bogus 1\n"), 1);
+        EXPECT_EQ(capture.log(), c.log) << c.obj;
+        EXPECT_NE(out.find("Unknown command 'bogus'"), std::string::npos) << c.obj;
+        EXPECT_EQ(err.find("Unknown"), std::string::npos) << c.obj << err;
+    }
+    EXPECT_EQ(model.spheres.size(), 1u);
 }
 
 TEST_F(ObjReader, MissingFiles) {
     std::string missing = (dir / "none.obj").string();
-    CaptureStderr();
-    EXPECT_EQ(load_model(missing.c_str(), model), 0);
-    EXPECT_EQ(GetCapturedStderr(), "Error reading file: " + missing + "\n");
-
+    {
+        LogCapture capture;
+        debug_level = 3;
+        EXPECT_EQ(load_model(missing.c_str(), model), 0);
+        EXPECT_EQ(capture.status(), "Error reading file: " + missing + ": No such file or directory\n");
+    }
     ASSERT_EQ(load("v 0 0 0\nmtllib none.mtl\nusemtl red\nf 1 1 1\n"), 1);
-    EXPECT_EQ(err, "Error reading file: " + (dir / "none.mtl").string() + "\n");
+    EXPECT_EQ(err, "Error reading file: " + (dir / "none.mtl").string() + ": No such file or directory\n");
     EXPECT_EQ(model.faces[0]->material, -1);
 }
 

@@ -64,6 +64,21 @@ TEST_F(ObjScene, FacesBecomeFansOfTriangles) {
     EXPECT_EQ(scene.primitives[0]->normal, (Vec3{0, 0, 1}));  // derived from the corners
 }
 
+// Triangles beyond the cap are left out, the first ones in file order kept, and said.
+TEST_F(ObjScene, TrianglesBeyondTheCapAreLeftOutWithAWarning) {
+    const int64_t saved = max_model_triangles;
+    max_model_triangles = 2;
+    LogCapture capture;
+    debug_level = 3;
+    ASSERT_EQ(load(std::string(kFiveVertices) + "f 1 2 3 4\nf 1 2 5\nf 2 3 4\nvn 0 0 1\nsp 1 1\n"), 1);
+    max_model_triangles = saved;
+    const Vec3 v[] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    EXPECT_EQ(triangles(), (std::vector<std::vector<Vec3>>{{v[0], v[1], v[2]}, {v[0], v[2], v[3]}}));
+    EXPECT_EQ(scene.primitives.size(), 3u);  // and the sphere
+    EXPECT_EQ(capture.status(),
+              "only the first 2 triangles of " + (dir / "scene.obj").string() + " are kept (2 left out)\n");
+}
+
 TEST_F(ObjScene, MaterialValues) {
     write("lib.mtl",
           "newmtl plain\nnewmtl red\nKd 1 0 0\nKs 0.5 0.5 0.5\nKa 0.1 0.1 0.1\nd 0.25\nsharpness 500\nr 0.3\n"

@@ -126,8 +126,8 @@ TEST_F(SceneKeywords, WholeNumberWords) {
     const struct {
         const char* width;
         int32_t value;
-    } widths[] = {{"64.9", 64}, {"-2.5", -2}, {"1e39", INT_MAX}, {"0x10", 0}, {"abc", 0}};
-    for (const auto& w : widths) {
+    } widths[] = {{"64.9", 64}, {"1e20", INT_MAX}, {"-2.5", 512}, {"1e39", 512}, {"0x10", 512}, {"abc", 512}};
+    for (const auto& w : widths) {  // a side below 1 or beyond the float range is refused
         reset_scene();
         ASSERT_EQ(read(std::string("obj_start\nobj_type camera\nlook 0 0 1\nwidth ") + w.width + "\nobj_end\n"), 1);
         EXPECT_EQ(scene.width, w.value) << w.width;

@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/camera.h"
 #include "core/scene.h"
 #include "geometry/primitive.h"
 #include "scene_io_fixture.h"
@@ -27,7 +28,7 @@ protected:
 std::string describe(const PrimitiveBase& p) {
     std::ostringstream out;
     out << p.type << " '" << p.name << "' " << p.pos.x << ',' << p.pos.y << ',' << p.pos.z << ' ' << p.radius << ' '
-        << p.diffuse.r << ',' << p.diffuse.g << ',' << p.diffuse.b << ' ' << p.no_shadow << ' '
+        << p.diffuse.r << ',' << p.diffuse.g << ',' << p.diffuse.b << ' ' << p.no_shadow << ' ' << p.reflect << ' '
         << reinterpret_cast<void*>(p.shader);
     return out.str();
 }
@@ -70,7 +71,8 @@ TEST_F(SceneReader, BadLineIsReportedWithItsLineNumberAndEndsTheRead) {
     LogCapture capture;
     debug_level = 3;
     EXPECT_EQ(read("# c\n\n/* a\nb */\nobj_start\nobj_type light\nobj_end\nbogus line\n" + std::string(kSphereBlock)), 0);
-    EXPECT_NE(capture.log().find("Error in scene code at line 8: bogus line\n"), std::string::npos) << capture.log();
+    EXPECT_NE(capture.status().find("Error in scene code at line 8: bogus line\n"), std::string::npos)
+        << capture.status();
     EXPECT_TRUE(scene.primitives.empty());  // nothing after the bad line is read
     ASSERT_NE(scene.lights[0], nullptr);    // what came before stays
     EXPECT_EQ(scene.light_count, 1);
@@ -102,6 +104,70 @@ TEST_F(SceneReader, ValuesCarryOverButNameAndShaderDoNot) {
     EXPECT_EQ(prim(0).shader, shader_lookup("phong"));
     EXPECT_EQ(prim(1).shader, shader_lookup("general"));
     EXPECT_STREQ(prim(2).name, "abcdefghijklmnop");
+}
+
+// Everything the file built, for comparing two reads.
+std::string describe_scene() {
+    std::ostringstream out;
+    for (const PrimitiveBase* p : scene.primitives) out << describe(*p) << '\n';
+    const Vec3 eye = scene.camera->pos;
+    out << scene.light_count << " lights, camera " << eye.x << ',' << eye.y << ',' << eye.z << ", " << scene.width << 'x'
+        << scene.height << ' ' << scene.max_recurs << ' ' << scene.sub_dis;
+    return out.str();
+}
+
+// A value the reader cannot take is warned about at its line, and the read goes on as
+// if the line were not there: the value in force stays.
+TEST_F(SceneReader, ValuesThatCannotBeTakenAreWarnedAboutAtTheirLineAndChangeNothing) {
+    const std::string file = (dir / "scene.orx").string();
+    // Lines 1 to 7; the case's block starts on line 8, its bad line follows the good ones.
+    const std::string first = "obj_start\nobj_type sphere\nradius 2\npos 1 2 3\ndiffuse 10 20 30\nshader phong\nobj_end\n";
+    const struct {
+        const char *good, *bad;
+        std::string warning;
+    } cases[] = {
+        {"", "obj_type blob\n", "unknown object kind 'blob' at line 9 of " + file},
+        {"", "shader nosuchshader\n", "unknown shader 'nosuchshader' at line 9 of " + file + ", using general"},
+        {"", "radius 1e41\n", "radius 1e41 refused at line 9 of " + file + ": not a finite number; radius stays 2"},
+        {"name b\n", "pos 1 1e39 -1e39\n",
+         "pos 1 1e39 -1e39 refused at line 10 of " + file + ": not a finite number; pos stays 1 2 3"},
+        {"", "diffuse 0 0 -1e40\n",
+         "diffuse 0 0 -1e40 refused at line 9 of " + file + ": not a finite number; diffuse stays 10 20 30"},
+        {"", "reflect 1e39\n", "reflect 1e39 refused at line 9 of " + file + ": not a finite number; reflect stays 0"},
+        {"obj_type camera\nlook 0 0 1\n", "width -640\n",
+         "width -640 refused at line 11 of " + file + ": a frame side is 1 or more; width stays 512"},
+        {"obj_type camera\nlook 0 0 1\nwidth 64\n", "height 0.5\n",
+         "height 0.5 refused at line 12 of " + file + ": a frame side is 1 or more; height stays 512"},
+        {"obj_type camera\nlook 0 0 1\n", "width 1e39\n",
+         "width 1e39 refused at line 11 of " + file + ": not a finite number; width stays 512"},
+        {"obj_type camera\n", "sub_dis 1e39\n",
+         "sub_dis 1e39 refused at line 10 of " + file + ": not a finite number; sub_dis stays 16"},
+    };
+    for (const auto& c : cases) {
+        reset_scene();
+        ASSERT_EQ(read(first + "obj_start\n" + c.good + "obj_end\n"), 1);
+        const std::string expected = describe_scene();
+        reset_scene();
+        LogCapture capture;
+        debug_level = 3;
+        ASSERT_EQ(read(first + "obj_start\n" + c.good + c.bad + "obj_end\n"), 1) << c.bad;
+        EXPECT_EQ(capture.status(), c.warning + "\n") << c.bad;
+        EXPECT_EQ(describe_scene(), expected) << c.bad;
+    }
+}
+
+// Finite values may still give an object a box beyond the float range: the object is
+// left out, named with the line its block ends on.
+TEST_F(SceneReader, AnObjectWhoseBoxIsNotFiniteIsRefused) {
+    LogCapture capture;
+    debug_level = 3;
+    ASSERT_EQ(read(std::string(kSphereBlock) + "obj_start\npos 3e38 0 0\nradius 1e38\nobj_end\n" +
+                   "obj_start\nobj_type disc\nnormal 0 0 1\npos 0 3e38 0\nradius 2e38\nobj_end\n"),
+              1);
+    EXPECT_EQ(scene.primitives.size(), 1u);
+    const std::string file = (dir / "scene.orx").string();
+    EXPECT_EQ(capture.status(), "sphere refused at line 7 of " + file + ": its box is not finite\n" +
+                                    "disc refused at line 13 of " + file + ": its box is not finite\n");
 }
 
 TEST_F(SceneReader, CrLfReadsAsLf) {

@@ -200,7 +200,7 @@ TEST_F(SceneTextFile, MissingFileIsReported) {
     std::vector<char> text;
     std::string path = (dir / "none.orx").string();
     EXPECT_EQ(load_text_file(path.c_str(), text), 0);
-    EXPECT_EQ(capture.status(), "Error reading file: " + path + "\n");
+    EXPECT_EQ(capture.status(), "Error reading file: " + path + ": No such file or directory\n");
 }
 
 TEST_F(SceneTextFile, LinesThatFillTheBufferExactlyAreNotCut) {

@@ -100,6 +100,7 @@ void kept_status_sink(const char* format, va_list args) {
     va_copy(for_status, args);
     va_copy(for_console, args);
     stdout_sink(format, args);
+    status_held = false;  // the last kept message is the one that stays
     status_log_sink(format, for_status);
     status_held = true;
     status_shown_since = -1;

@@ -1,12 +1,14 @@
 // The console as a log sink and as a line editor with history.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "core/camera.h"
 #include "core/debug_log.h"
 #include "core/scene.h"
+#include "core/scene_load.h"
 #include "geometry/primitive.h"
 #include "frontend/sdl/console.h"
 #include "frontend/sdl/input.h"
@@ -198,7 +200,7 @@ TEST_F(ConsoleTest, LoadOfAMissingFileKeepsTheSceneAndShowsTheReadersMessage) {
     EXPECT_EQ(scene.primitives.size(), objects);
     EXPECT_EQ(scene.camera->pos, eye);
     EXPECT_EQ(scene.frame_image.size(), 64u * 48u * 3u);
-    EXPECT_STREQ(console_lines[0], "Error reading file: /nonexistent/nothere.orx");
+    EXPECT_STREQ(console_lines[0], "Error reading file: /nonexistent/nothere.orx: No such file or directory");
     present_frame(video_surface);
 }
 
@@ -221,6 +223,37 @@ TEST_F(ConsoleTest, WhatWasLoggedBeforeTheWindowOpenedIsInTheConsole) {
     // The frame-rate line does not replace the kept message before the console has shown it.
     debug_log(5, "time:%i\tfps:%.3f\t\n", 10, 100.0);
     EXPECT_STREQ(status_line, "Error reading file: /nonexistent/scene.orx\n");
+}
+
+// A failed load's error is its last word, after the set-up messages and over the warnings
+// before it: the console's newest line and the status line when the window opens.
+TEST_F(ConsoleTest, AFailedLoadEndsWithItsErrorInTheConsoleAndOnTheStatusLine) {
+    const std::filesystem::path dir = testing::TempDir();
+    std::filesystem::create_directory(dir / "orvex_adir.orx");
+    const std::string bad = (dir / "orvex_bad_line.orx").string();
+    std::ofstream(bad) << "obj_start\nobj_type sphere\nshader nosuchshader\nobj_end\nbogus\n";
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {(dir / "orvex_none.orx").string(), ": No such file or directory"},
+        {(dir / "orvex_adir.orx").string(), ": Is a directory"},
+        {bad, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string error =
+            c.error.empty() ? "Error in scene code at line 5: bogus" : "Error reading file: " + c.path + c.error;
+        keep_log_for_console();
+        testing::internal::CaptureStdout();
+        debug_log(5, "Warning- no scene given, trying test.obj...\n");
+        EXPECT_FALSE(load_scene(c.path.c_str()));
+        EXPECT_TRUE(testing::internal::GetCapturedStdout().ends_with(error + "\n")) << c.path;
+        init_video();
+        EXPECT_STREQ(console_lines[3], error.c_str());  // under the three welcome lines
+        EXPECT_STREQ(status_line, (error + "\n").c_str());
+        status_held = false;
+    }
+    std::filesystem::remove(dir / "orvex_adir.orx");
+    std::filesystem::remove(bad);
 }
 
 }  // namespace

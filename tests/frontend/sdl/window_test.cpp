@@ -119,11 +119,11 @@ TEST_F(PresentTest, LoadingASceneOfAnotherSizeReopensTheWindow) {
     EXPECT_EQ(video_surface->h, 40);
     present_frame(video_surface);
 
-    // A camera block without a size gives a frame of no pixels: still a window.
+    // A camera block without a size keeps the size a load starts from.
     load_camera_scene("");
-    ASSERT_EQ(scene.width, 0);
-    EXPECT_EQ(video_surface->w, 1);
-    EXPECT_EQ(video_surface->h, 1);
+    ASSERT_EQ(scene.width, 512);
+    EXPECT_EQ(video_surface->w, 512);
+    EXPECT_EQ(video_surface->h, 512);
     present_frame(video_surface);
 }
 
