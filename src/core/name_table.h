@@ -38,3 +38,11 @@ const NameEntry<Value>* find_name(const NameEntry<Value> (&table)[N], const char
     const NameEntry<Value>* e = find_name(table, table + N, word, [](const NameEntry<Value>& n) { return n.word; });
     return e == table + N ? nullptr : e;
 }
+
+// The word of the first entry of the table whose value equals value, or null.
+template <typename Value, size_t N>
+const char* word_of(const NameEntry<Value> (&table)[N], Value value) {
+    for (const NameEntry<Value>& entry : table)
+        if (entry.value == value) return entry.word;
+    return nullptr;
+}

@@ -10,6 +10,7 @@
 #include "core/scene_load.h"
 #include "engines/engine_command.h"
 #include "frontend/frame_save.h"
+#include "frontend/object_list.h"
 #include "frontend/scene_commands.h"
 #include "geometry/primitive.h"
 #include "post/post_commands.h"
@@ -73,6 +74,7 @@ const NameEntry<const char* (*)(char* args)> kCommands[] = {
     {"add_post", add_post, kAddPostHelp},
     {"remove_post", remove_post},
     {"list_shaders", list_shaders},
+    {"list_objects", list_objects_command, kListObjectsHelp},
     {"?", general_help},
 };
 

@@ -39,8 +39,7 @@ void print_node_addresses(const BVHNode* first) {
             "* not aligned on 16 byte boundaries! *\n"
             "**************************************\n");
     }
-    std::printf("%" PRIxPTR " %" PRIxPTR " %" PRIxPTR "\n", base, base + sizeof(BVHNode),
-                base + 2 * sizeof(BVHNode));
+    debug_log(3, "%" PRIxPTR " %" PRIxPTR " %" PRIxPTR "\n", base, base + sizeof(BVHNode), base + 2 * sizeof(BVHNode));
 }
 
 // Moves records [begin, end) of from to their sides in to, the left ones from l on, the

@@ -54,3 +54,5 @@ ShaderFn shader_lookup(const char* word) {
     const ShaderFn shader = find_shader(word);
     return shader ? shader : general;
 }
+
+const char* shader_name(ShaderFn shader) { return word_of(kShaders, shader); }

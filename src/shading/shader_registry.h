@@ -6,3 +6,5 @@
 ShaderFn shader_lookup(const char* word);
 // The shader of that exact word, or nullptr when the table has none (nothing is logged).
 ShaderFn find_shader(const char* word);
+// The word the table gives the shader, or nullptr for a function it does not hold.
+const char* shader_name(ShaderFn shader);

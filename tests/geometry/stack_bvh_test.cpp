@@ -151,8 +151,10 @@ TEST(GeometryBVH, OnePrimitiveIsARootLeaf) {
     bvh.build(objects.list);
     const std::string out = testing::internal::GetCapturedStdout();
     debug_level = saved_level;
-    EXPECT_TRUE(std::regex_match(out, std::regex("BVH node size: 32\n[0-9a-f]+ [0-9a-f]+ [0-9a-f]+\n"))) << out;
-    EXPECT_TRUE(std::regex_match(capture.log(), std::regex("Building StackBVH of 1 primitives.\n"
+    EXPECT_EQ(out, "");  // all of it through the log
+    EXPECT_TRUE(std::regex_match(capture.log(), std::regex("BVH node size: 32\n"
+                                                           "Building StackBVH of 1 primitives.\n"
+                                                           "[0-9a-f]+ [0-9a-f]+ [0-9a-f]+\n"
                                                            "Created 1 BVH nodes in [0-9]+ms.\n")))
         << capture.log();
     EXPECT_EQ(bvh.node_count(), 1);

@@ -252,6 +252,7 @@ TEST_F(ObjReader, MaterialLibraries) {
           "Kd 1 1 1\n# comment\n#comment\n// comment\n"
           "newmtl redish\nnewmtl red\nKa 0.1 0.2 0.3\nKd 1 0 0\nKs 0.5 0.5 0.5\nNs 12\nd 0.25\nr 0.3\n"
           "sharpness 500\nNi 1.5\nmap_Ka t.png\nillum 2\n");
+    debug_level = 3;  // the library's path is logged at level 3
     ASSERT_EQ(load("v 0 0 0\nusemtl red\nf 1 1 1\nmtllib lib.mtl\nusemtl red\nf 1 1 1\nusemtl blue\nf 1 1 1\n", "m.obj"), 1);
     EXPECT_EQ(out, (dir / "lib.mtl").string() + "\n");
     ASSERT_EQ(model.faces.size(), 3u);
