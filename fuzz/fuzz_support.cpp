@@ -72,6 +72,14 @@ void make_awkward_paths() {
     }
 }
 
+// A save never replaces a file: the frames earlier inputs saved go, or every save_frame
+// line would add a file to the folder and try each taken name before a free one.
+void remove_saved_frames() {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
+        if (it->path().extension() == ".bmp") std::filesystem::remove(it->path(), error);
+}
+
 }  // namespace
 
 void fuzz_start_up() {
@@ -92,6 +100,7 @@ void fuzz_start_up() {
 }
 
 void fuzz_reset_scene() {
+    remove_saved_frames();
     reset_scene();
     quiet_program();
 }

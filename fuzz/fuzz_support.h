@@ -25,7 +25,8 @@ inline constexpr int64_t kFuzzModelTriangles = 64;
 // reads and sets up the scene again. One still runs every path of a nested load.
 inline constexpr int kFuzzNestedLoads = 1;
 
-// Releases everything the previous input built and restores the start-up settings.
+// Releases everything the previous input built, the frames it saved too, and restores the
+// start-up settings.
 void fuzz_reset_scene();
 
 // At the end of an input: frees what it built, down to the buffers' storage. An input that

@@ -14,14 +14,15 @@
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "core/value_readers.h"
-#include "core/version.h"
 #include "frontend/commands.h"
 #include "frontend/frame_save.h"
+#include "frontend/object_list.h"
+#include "frontend/program_arguments.h"
 #include "frontend/progress_line.h"
+#include "frontend/quiet_log.h"
 
 namespace {
 
-constexpr int kExitUsage = 1;
 constexpr int kExitScene = 2;
 constexpr int kExitWrite = 3;
 constexpr size_t kCommandLineSize = 500;  // a command line holds at most 499 characters
@@ -30,7 +31,8 @@ constexpr int32_t kSeededFrameMs = 40;
 
 const char kUsage[] =
     "usage: orvex-render [options] SCENE\n"
-    "  -o FILE        write the last frame: PNG when FILE ends in .png, else a 24-bit BMP\n"
+    "  -o FILE        write the last frame, replacing FILE: PNG when FILE ends in .png,\n"
+    "                 a 24-bit BMP when it ends in .bmp (any letter case)\n"
     "  -n N           run N frame steps (default 1)\n"
     "  -e NAME        switch the engine before the first frame, as the command \"engine NAME\"\n"
     "  -c LINE        run LINE as a console command after loading, before the first frame;\n"
@@ -39,8 +41,12 @@ const char kUsage[] =
     "                 the frame clock by 40 ms a frame, so that the render repeats\n"
     "  --stats        after the last frame print one line to standard output:\n"
     "                 \"frames: N  total_ms: T  ms_per_frame: M  fps: F\"\n"
-    "  --quiet        no progress line (on a terminal, standard error shows one for\n"
-    "                 any load or frame that runs longer than a second)\n"
+    "  --quiet        nothing but warnings, errors and the --stats line: no load report and\n"
+    "                 no progress line (on a terminal, standard error shows one for any\n"
+    "                 load or frame that runs longer than a second)\n"
+    "  --list         load SCENE, run -e and -c, then list its objects, one line each:\n"
+    "                 \"NUMBER  KIND  NAME  SHADER\" (the numbers set_Primitive and\n"
+    "                 hilight take); renders nothing, and logs only warnings and errors\n"
     "  -h, --help     usage\n"
     "  --version\n";
 
@@ -54,6 +60,7 @@ struct Options {
     uint32_t seed = 0;
     bool stats = false;
     bool quiet = false;
+    bool list = false;
 };
 
 bool read_seed(const char* text, uint32_t& seed) {
@@ -65,10 +72,7 @@ bool read_seed(const char* text, uint32_t& seed) {
     return true;
 }
 
-int usage_error(const char* why, const char* arg) {
-    std::fprintf(stderr, "orvex-render: %s%s\n%s", why, arg, kUsage);
-    return kExitUsage;
-}
+int usage_error(const char* why, const char* arg) { return ::usage_error("orvex-render", why, arg, kUsage); }
 
 // Fills options from the command line; returns -1 to go on, else the exit status.
 int parse_options(int argc, char** argv, Options& o) {
@@ -78,18 +82,18 @@ int parse_options(int argc, char** argv, Options& o) {
                            std::strcmp(arg, "-e") == 0 || std::strcmp(arg, "-c") == 0 ||
                            std::strcmp(arg, "-s") == 0;
         if (takes_value && i + 1 >= argc) return usage_error("missing value for ", arg);
-        if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (std::strcmp(arg, "--version") == 0) {
-            std::printf("orvex-render %s\n", kOrvexVersion);
+        if (answers_help_or_version(arg, "orvex-render", kUsage)) {
             return 0;
         } else if (std::strcmp(arg, "--stats") == 0) {
             o.stats = true;
         } else if (std::strcmp(arg, "--quiet") == 0) {
             o.quiet = true;
+        } else if (std::strcmp(arg, "--list") == 0) {
+            o.list = true;
         } else if (std::strcmp(arg, "-o") == 0) {
             o.output = argv[++i];
+            if (!has_picture_extension(o.output))
+                return usage_error("-o writes .png or .bmp files (any letter case): ", o.output);
         } else if (std::strcmp(arg, "-n") == 0) {
             if (!read_int(argv[++i], o.frames) || o.frames < 1)
                 return usage_error("-n needs a frame count of 1 or more: ", argv[i]);
@@ -110,6 +114,7 @@ int parse_options(int argc, char** argv, Options& o) {
         }
     }
     if (!o.scene_path) return usage_error("no scene given", "");
+    if (o.list && o.output) return usage_error("--list renders nothing, so nothing to write to ", o.output);
     return -1;
 }
 
@@ -122,15 +127,23 @@ void run_command_copy(const char* prefix, const char* text) {
 
 int no_progress(Scene&) { return 0; }
 
-// Loads, renders and writes as the options say; returns the exit status.
+void print_line(const char* line) { std::fputs(line, stdout); }
+
+// Loads, then renders and writes or lists the objects as the options say; returns the
+// exit status.
 int render(const Options& o) {
     start_up(o.seeded ? o.seed : clock_seed());
     progress_hook = no_progress;
     if (o.seeded) fixed_frame_ms = kSeededFrameMs;
+    if (o.quiet || o.list) log_filter = is_warning_or_error;
     // The load driver reports a file it cannot read and a type no reader takes.
     if (!load_scene(o.scene_path)) return kExitScene;
     if (o.engine) run_command_copy("engine ", o.engine);
     for (const char* c : o.commands) run_command_copy("", c);
+    if (o.list) {
+        list_objects(scene, print_line);
+        return 0;
+    }
 
     int64_t start_us = clock_us_now();
     for (int32_t i = 0; i < o.frames; ++i) frame_step();
@@ -150,7 +163,7 @@ int main(int argc, char** argv) {
     Options o;
     int status = parse_options(argc, argv, o);
     if (status >= 0) return status;
-    const bool progress = !o.quiet && isatty(STDERR_FILENO);
+    const bool progress = !o.quiet && !o.list && isatty(STDERR_FILENO);
     if (progress) progress_line_start(stderr);
     status = render(o);
     if (progress) progress_line_stop();

@@ -15,6 +15,12 @@ extern ProgressHook progress_hook;  // start-up sets save_frame; null: no hook
 // rendered early; the frame step clears it before each frame.
 extern bool stop_frame;
 
+// Null, or the test every message that passes the level takes, on its formatted text: a
+// message it refuses is dropped, whatever the level and the sinks (orvex-render --quiet
+// keeps only the warnings and errors with it).
+using LogFilter = bool (*)(const char* text);
+extern LogFilter log_filter;
+
 // Writes the formatted text to standard output and flushes it.
 void stdout_sink(const char* format, va_list args);
 

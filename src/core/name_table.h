@@ -79,3 +79,11 @@ void list_names(const NameEntry<Value> (&table)[N], char* out, size_t size) {
         at += static_cast<size_t>(n);
     }
 }
+
+// The word of the first entry of the table whose value equals value, or null.
+template <typename Value, size_t N>
+const char* word_of(const NameEntry<Value> (&table)[N], Value value) {
+    for (const NameEntry<Value>& entry : table)
+        if (entry.value == value) return entry.word;
+    return nullptr;
+}

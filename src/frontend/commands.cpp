@@ -10,6 +10,7 @@
 #include "core/scene_load.h"
 #include "engines/engine_command.h"
 #include "frontend/frame_save.h"
+#include "frontend/object_list.h"
 #include "frontend/scene_commands.h"
 #include "post/post_commands.h"
 
@@ -27,6 +28,7 @@ const char kGeneralHelp[] =
     "   add_post NAME [OPTS]   add a post-process filter\n"
     "   remove_post SLOT       remove the filter in a slot\n"
     "   list_shaders           the post-process filters\n"
+    "   list_objects           the objects: number, kind, name, shader\n"
     "   load PATH              load another scene\n"
     "   save_frame, p          save the frame as a BMP\n"
     "   types                  how values are written\n";
@@ -117,6 +119,7 @@ const NameEntry<const char* (*)(char* args)> kCommands[] = {
     {"save_frame", save, kSaveHelp},
     {"p", save, kSaveHelp},
     {"types", types_help},
+    {"list_objects", list_objects_command, kListObjectsHelp},
     {"?", general_help},
 };
 

@@ -10,6 +10,7 @@
 #include "core/debug_log.h"
 #include "core/frame_step.h"
 #include "core/scene.h"
+#include "frontend/file_replace.h"
 #include "frontend/png_write.h"
 
 namespace {
@@ -65,17 +66,54 @@ void fill_rows(uint8_t* out, const uint8_t* pixels, size_t rows, size_t columns,
     }
 }
 
-bool has_png_extension(const char* path) {
+// extension: a dot and three letters.
+bool ends_in(const char* path, const char* extension) {
     size_t n = std::strlen(path);
-    return n >= 4 && strcasecmp(path + n - 4, ".png") == 0;
+    return n >= 4 && strcasecmp(path + n - 4, extension) == 0;
+}
+
+// The whole BMP file of the picture; false with the reason logged under path.
+bool encode_bmp(int rows, int columns, const char* path, const uint8_t* pixels, FileBytes& file) {
+    size_t row_size = 0, data_size = 0;
+    if (!bmp_sizes(rows, columns, row_size, data_size)) {
+        debug_log(4, "Error writing %s: a BMP header cannot state a frame of %ix%i\n", path, columns, rows);
+        return false;
+    }
+    // Zeroed: the rows' padding.
+    file.data = static_cast<uint8_t*>(std::calloc(kHeaderSize + data_size, 1));
+    if (!file.data) {
+        report_write_error(path, ENOMEM);
+        return false;
+    }
+    file.size = kHeaderSize + data_size;
+    fill_headers(file.data, rows, columns, static_cast<uint32_t>(data_size));
+    fill_rows(file.data + kHeaderSize, pixels, rows, columns, row_size);
+    return true;
+}
+
+// PNG when the path ends in .png (any case), BMP otherwise.
+bool encode_picture(int rows, int columns, const char* path, const uint8_t* pixels, FileBytes& file) {
+    if (ends_in(path, ".png")) return encode_png(rows, columns, path, pixels, file);
+    return encode_bmp(rows, columns, path, pixels, file);
+}
+
+// Whether frame_image holds a frame of the scene's size; says so when it does not.
+bool holds_frame(const Scene& s) {
+    bool fits = s.width >= 0 && s.height >= 0 &&
+                s.frame_image.size() >= 3 * static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
+    if (!fits) debug_log(5, "Error- no frame of %ix%i to save\n", s.width, s.height);
+    return fits;
 }
 
 }  // namespace
 
+bool has_picture_extension(const char* path) { return ends_in(path, ".png") || ends_in(path, ".bmp"); }
+
 int save_frame(Scene& s) {
     debug_log(3, "writing file out\n");
     make_output_name(s);
-    return write_frame(s, s.outname);
+    if (!holds_frame(s)) return 0;
+    return write_new_picture(s.height, s.width, s.outname, s.frame_image.data());
 }
 
 void make_output_name(Scene& s) {
@@ -93,63 +131,26 @@ void make_output_name(Scene& s) {
 }
 
 int write_bmp(int rows, int columns, const char* path, const uint8_t* pixels) {
-    size_t row_size = 0, data_size = 0;
-    if (!bmp_sizes(rows, columns, row_size, data_size)) {
-        debug_log(4, "Error writing bitmap file header\n");
-        return 0;
-    }
-    uint8_t header[kHeaderSize];
-    fill_headers(header, rows, columns, static_cast<uint32_t>(data_size));
-
-    std::FILE* f = std::fopen(path, "wb");
-    if (!f) {
-        debug_log(4, "Error opening file %s: %s\n", path, std::strerror(errno));
-        return 0;
-    }
-    if (std::fwrite(header, 1, kFileHeaderSize, f) != kFileHeaderSize) {
-        debug_log(4, "Error writing bitmap file header: %s\n", std::strerror(errno));
-        std::fclose(f);
-        return 0;
-    }
-    if (std::fwrite(header + kFileHeaderSize, 1, kInfoHeaderSize, f) != kInfoHeaderSize) {
-        debug_log(4, "Error writing bitmap info header: %s\n", std::strerror(errno));
-        std::fclose(f);
-        return 0;
-    }
-    auto* data = static_cast<uint8_t*>(std::calloc(data_size ? data_size : 1, 1));
-    if (!data) {
-        debug_log(4, "Error allocating memory \n");
-        std::fclose(f);
-        return 0;
-    }
-    fill_rows(data, pixels, rows, columns, row_size);
-    bool written = std::fwrite(data, 1, data_size, f) == data_size;
-    int write_errno = errno;
-    // fclose flushes: a full disk shows here rather than in fwrite.
-    if (std::fclose(f) != 0 && written) {
-        written = false;
-        write_errno = errno;
-    }
-    std::free(data);
-    if (!written) {
-        debug_log(4, "Error writing bitmap data: %s\n", std::strerror(write_errno));
-        return 0;
-    }
-    return 1;
+    FileBytes file;
+    return encode_bmp(rows, columns, path, pixels, file) && replace_file(path, file.data, file.size);
 }
 
 int write_frame(const Scene& s, const char* path) {
-    bool fits = s.width >= 0 && s.height >= 0 &&
-                s.frame_image.size() >= 3 * static_cast<size_t>(s.width) * static_cast<size_t>(s.height);
-    if (!fits) {
-        debug_log(5, "Error- no frame of %ix%i to save\n", s.width, s.height);
-        return 0;
-    }
+    if (!holds_frame(s)) return 0;
     return write_picture(s.height, s.width, path, s.frame_image.data());
 }
 
 int write_picture(int rows, int columns, const char* path, const uint8_t* pixels) {
-    int written = has_png_extension(path) ? write_png(rows, columns, path, pixels) : write_bmp(rows, columns, path, pixels);
-    if (written) debug_log(4, "saved %s\n", path);
-    return written;
+    FileBytes file;
+    if (!encode_picture(rows, columns, path, pixels, file) || !replace_file(path, file.data, file.size)) return 0;
+    debug_log(4, "saved %s\n", path);
+    return 1;
+}
+
+int write_new_picture(int rows, int columns, char* name, const uint8_t* pixels) {
+    FileBytes file;
+    if (!encode_picture(rows, columns, name, pixels, file) || !create_numbered_file(name, file.data, file.size))
+        return 0;
+    debug_log(4, "saved %s\n", name);
+    return 1;
 }

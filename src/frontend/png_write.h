@@ -1,7 +1,9 @@
 #pragma once
-// Writing a frame as a PNG file (8-bit RGB), for pictures meant to be shared or viewed.
+// Encoding a frame as a PNG file (8-bit RGB), for pictures meant to be shared or viewed.
 #include <cstdint>
 
-// pixels: rows x columns RGB bytes, rows from the top. Returns 1 when the file was
-// written, 0 with a message giving the reason otherwise.
-int write_png(int rows, int columns, const char* path, const uint8_t* pixels);
+struct FileBytes;
+
+// pixels: rows x columns RGB bytes, rows from the top, as the bytes of a PNG file. False
+// with the reason logged under path ("Error writing PATH: ...") when it cannot be made.
+bool encode_png(int rows, int columns, const char* path, const uint8_t* pixels, FileBytes& file);

@@ -2,7 +2,18 @@
 
 #include <cassert>
 
+#include "core/name_table.h"
 #include "core/scene.h"
+
+namespace {
+
+constexpr NameEntry<int32_t> kKindWords[] = {
+    {"sphere", kSphere},       {"plane", kPlane},       {"disc", kDisc},
+    {"cylinder", kCylinder},   {"rectangle", kRectangle}, {"triangle", kTriangle},
+    {"line_segment", kLineSegment},
+};
+
+}  // namespace
 
 Vec3 PrimitiveBase::normal_at(Vec3) const { return {}; }
 
@@ -17,3 +28,5 @@ void add_primitive(PrimitiveBase* object) {
     object->objnum = static_cast<int32_t>(scene.primitives.size());
     scene.primitives.push_back(object);
 }
+
+const char* kind_word(int32_t type) { return word_of(kKindWords, type); }

@@ -73,5 +73,9 @@ public:
     ShaderFn shader = nullptr;
 };
 
+// The word scene files name the kind with (obj_type), e.g. "sphere"; nullptr for a type
+// code no object kind has.
+const char* kind_word(int32_t type);
+
 // objnum := index in the scene's primitives, then append.
 void add_primitive(PrimitiveBase* object);

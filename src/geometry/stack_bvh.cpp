@@ -8,9 +8,9 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <vector>
 
+#include "core/debug_log.h"
 #include "geometry/simd_lanes.h"
 #include "geometry/slab_test.h"
 #include "geometry/traversal_stack.h"
@@ -124,7 +124,7 @@ bool walk_tree(const WideTree& wide, const LeafRecord* leaves, const Ray& ray, H
 
 }  // namespace
 
-StackBVH::StackBVH() { std::printf("BVH node size: %i\n", static_cast<int>(sizeof(BVHNode))); }
+StackBVH::StackBVH() { debug_log(3, "BVH node size: %i\n", static_cast<int>(sizeof(BVHNode))); }
 
 float StackBVH::diagonal() const {
     const Bounds3 box{bounds_min, bounds_max};

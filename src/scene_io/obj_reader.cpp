@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/debug_log.h"
 #include "core/name_table.h"
 #include "core/numbers.h"
 #include "core/printable.h"
@@ -246,7 +247,7 @@ void read_library(ObjRead& r) {
     std::snprintf(r.model.library, sizeof r.model.library, "%s", word);
     char path[505];
     std::snprintf(path, sizeof path, "%s%s", r.directory.c_str(), r.model.library);
-    std::printf("%s\n", printable(path).text);
+    debug_log(3, "%s\n", printable(path).text);
     read_mtl_file(path, r.model.materials);
 }
 

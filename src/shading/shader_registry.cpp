@@ -56,3 +56,5 @@ ShaderFn shader_lookup(const char* word) {
 }
 
 void list_shader_names(char* out, size_t size) { list_names(kShaders, out, size); }
+
+const char* shader_name(ShaderFn shader) { return word_of(kShaders, shader); }

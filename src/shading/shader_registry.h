@@ -13,3 +13,5 @@ ShaderFn find_shader(const char* word);
 // Every shader's name, ", " between them, into out; kShaderNamesSize holds them all.
 void list_shader_names(char* out, size_t size);
 inline constexpr size_t kShaderNamesSize = 400;
+// The word the table gives the shader, or nullptr for a function it does not hold.
+const char* shader_name(ShaderFn shader);

@@ -71,14 +71,18 @@ protected:
 
 TEST_F(OrvexRender, ExitStatuses) {
     const std::string small = "-c 'set_scene width 16' -c 'set_scene height 16' ";
+    const std::string pictures = "-o writes .png or .bmp files (any letter case): ";
     struct Case {
         std::string args;
         int status;
+        std::string says = "";  // in what the program printed
     } cases[] = {
         {"-h", 0},
         {"--version", 0},
         {small + "-o " + path("ok.bmp") + " " + kShowcase, 0},
+        {small + "-o " + path("OK.BMP") + " " + kShowcase, 0, "saved " + (dir / "OK.BMP").string() + "\n"},
         {small + "--quiet " + kShowcase, 0},
+        {"--list " + kShowcase, 0, "3  sphere  glass_ball  refraction\n"},
         {"", 1},
         {"--bogus " + kShowcase, 1},
         {"-n 0 " + kShowcase, 1},
@@ -86,11 +90,20 @@ TEST_F(OrvexRender, ExitStatuses) {
         {"-s -1 " + kShowcase, 1},
         {"-o", 1},
         {kShowcase + " " + kShowcase, 1},
+        {"-o " + path("x.jpg") + " " + kShowcase, 1, "orvex-render: " + pictures + (dir / "x.jpg").string() + "\n"},
+        {"-o " + path("x.JPEG") + " " + kShowcase, 1, pictures + (dir / "x.JPEG").string() + "\n"},
+        {"-o " + path("png") + " " + kShowcase, 1, pictures + (dir / "png").string() + "\n"},
+        {"--list -o " + path("a.png") + " " + kShowcase, 1,
+         "orvex-render: --list renders nothing, so nothing to write to " + (dir / "a.png").string() + "\n"},
         {path("missing.orx"), 2},
         {path("missing.obj"), 2},
         {path("missing.scene"), 2},
         {"'" + dir.string() + "'", 2},
+        {"--list " + path("missing.orx"), 2,
+         "Error reading file: " + (dir / "missing.orx").string() + ": No such file or directory\n"},
         {small + "-o " + path("no_such_dir/x.bmp") + " " + kShowcase, 3},
+        {small + "-o " + path("no_such_dir/x.png") + " " + kShowcase, 3,
+         "Error opening file " + (dir / "no_such_dir/x.png").string() + ": No such file or directory\n"},
     };
     for (const Case& c : cases) {
         Result r = render(c.args);
@@ -98,6 +111,7 @@ TEST_F(OrvexRender, ExitStatuses) {
         if (c.status == 1) {
             EXPECT_NE(r.err.find("usage: orvex-render [options] SCENE"), std::string::npos) << c.args;
         }
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.args << "\n" << r.out << r.err;
     }
     EXPECT_NE(render("-h").out.find("usage: orvex-render"), std::string::npos);
     EXPECT_NE(render(path("missing.orx")).out.find("Error reading file: "), std::string::npos);
@@ -168,6 +182,51 @@ TEST_F(OrvexRender, OutputIsPngByItsNameAndBmpOtherwise) {
                 for (uint32_t c = 0; c < 3; ++c)
                     ASSERT_EQ(rgb[(y * 21 + x) * 3 + c], bmp.pixels[(9 - y) * 64 + x * 3 + 2 - c]) << name;
     }
+}
+
+// --quiet and --list keep nothing of the log but its warnings and errors (a refused
+// command among them): no load report, no frame-rate line, no "saved".
+TEST_F(OrvexRender, QuietKeepsOnlyWarningsErrorsAndTheStatsLine) {
+    const std::string small = "-c 'set_scene width 16' -c 'set_scene height 16' ";
+    // Without a camera the load logs the default one's set-up at every level.
+    std::ofstream(dir / "no_camera.orx") << "obj_start\nobj_type sphere\nradius 1\nobj_end\n";
+    std::ofstream(dir / "faulty.orx") << "obj_start\nobj_type camera\npos 0 0 -5\nlook 0 0 0\nup_vector 0 1 0\n"
+                                         "width 9000\nheight 16\nobj_end\nbogus\n";
+    const std::string stats = "frames: 1  total_ms: [0-9.]+  ms_per_frame: [0-9.]+  fps: [0-9.]+\n";
+    struct Case {
+        std::string args;
+        std::string out;  // a pattern for the whole of standard output
+    } cases[] = {
+        {"--quiet --stats " + small + "-o " + path("a.png") + " " + kShowcase, stats},
+        {"--quiet " + small + "'" + kSource + "/scenes/materials.obj'", ""},
+        {"--quiet " + small + path("no_camera.orx"), ""},
+        {"--quiet " + small + "-c 'set_scene width 0' -c 'add_post hilight 3' " + kShowcase,
+         "width 0 refused: a frame side is 1 or more; width stays 16\n"},
+        {"--quiet " + path("faulty.orx"),
+         "Warning- frame 9000x16 is out of range, using 8192x14\nError in scene code at line 9: bogus\n"},
+        {"--quiet " + small + "-o " + path("none/a.png") + " " + kShowcase,
+         "Error opening file " + (dir / "none/a.png").string() + ": No such file or directory\n"},
+        {"--list " + path("no_camera.orx"), "0  sphere  -  general\n"},
+    };
+    for (const Case& c : cases) {
+        Result r = render(c.args);
+        EXPECT_TRUE(std::regex_match(r.out, std::regex(c.out))) << c.args << "\n" << r.out;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
+}
+
+TEST_F(OrvexRender, ListGivesEachObjectsNumberKindNameAndShader) {
+    Result r = render("--list -c 'set_primitive 4 shader checker' " + kShowcase);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out,
+              "0  plane  floor  checker\n"
+              "1  sphere  red_ball  general\n"
+              "2  sphere  glossy_ball  glossy\n"
+              "3  sphere  glass_ball  refraction\n"
+              "4  triangle  sail  checker\n"
+              "5  disc  plate  wave\n"
+              "6  cylinder  pillar  general\n");
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(OrvexRender, StatsLine) {

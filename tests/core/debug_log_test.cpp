@@ -37,4 +37,25 @@ INSTANTIATE_TEST_SUITE_P(Levels, DebugLogRouting,
                                            Routing{6, "", "", ""}),
                          [](const auto& info) { return "Level" + std::to_string(info.param.level_setting); });
 
+// The filter sees the formatted text, and what it refuses reaches no sink, not even at the
+// levels that write straight to standard output.
+TEST(DebugLogFilter, ARefusedMessageReachesNoSinkAtAnyLevel) {
+    const int saved = debug_level;
+    log_filter = [](const char* text) { return text[0] == 'k'; };
+    for (int setting : {2, 3}) {
+        LogCapture capture;
+        debug_level = setting;
+        testing::internal::CaptureStdout();
+        debug_log(4, "%s4", "k");
+        debug_log(4, "%s4", "d");
+        debug_log(5, "k5");
+        debug_log(5, "d5");
+        debug_log(2, "k2");
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(capture.log() + "|" + capture.status() + "|" + out, setting == 2 ? "||k4k5k2" : "k4|k5|");
+    }
+    log_filter = nullptr;
+    debug_level = saved;
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 #include "frontend/frame_save.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +17,8 @@
 #include "core/debug_log.h"
 #include "core/frame_step.h"
 #include "core/scene.h"
+#include "frontend/file_replace.h"
+#include "support/log_capture.h"
 #include "support/scene_fixture.h"
 
 namespace fs = std::filesystem;
@@ -102,8 +106,8 @@ TEST_F(FrameSave, WriteFailuresReturnZeroWithTheirMessage) {
     } cases[] = {
         {missing_dir, "Error opening file " + missing_dir + ": No such file or directory\n"},
         {dir.string(), "Error opening file " + dir.string() + ": Is a directory\n"},
-        // The short write shows when the file is closed.
-        {"/dev/full", "Error writing bitmap data: No space left on device\n"},
+        // A device is written in place, not replaced.
+        {"/dev/full", "Error writing /dev/full: No space left on device\n"},
     };
     debug_level = 3;
     for (const Case& c : cases) {
@@ -163,6 +167,203 @@ TEST_F(FrameSave, OutputNameOfALongPathKeepsItsSuffixInsideTheField) {
         EXPECT_EQ(out.substr(out.size() - suffix.size()), suffix);
         EXPECT_EQ(out.substr(0, 10), "aaaaaaaaaa");
     }
+}
+
+// What a folder holds, by name.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A tmpfs of the given options mounted on a new folder, unmounted with the record. Only
+// root may mount; mounted is false otherwise.
+struct SmallMount {
+    SmallMount(const fs::path& at, const char* options) : path(at) {
+        fs::create_directories(path);
+        mounted = geteuid() == 0 && mount("tmpfs", path.c_str(), "tmpfs", 0, options) == 0;
+    }
+    ~SmallMount() {
+        if (mounted) umount2(path.c_str(), MNT_DETACH);
+    }
+    fs::path path;
+    bool mounted = false;
+};
+
+// A 16 x 16 picture of one grey.
+std::vector<uint8_t> picture(uint8_t grey) { return std::vector<uint8_t>(16 * 16 * 3, grey); }
+
+// Writes zeros until the file system has no room left.
+void fill_up(const fs::path& file) {
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::vector<char> block(4096, 0);
+    while (std::fwrite(block.data(), 1, block.size(), f) == block.size()) {
+    }
+    std::fclose(f);
+}
+
+TEST_F(FrameSave, ASaveOntoAFullDiskKeepsTheEarlierPicture) {
+    SmallMount disk(dir / "small", "size=64k");
+    if (!disk.mounted) GTEST_SKIP() << "a small tmpfs needs root and mount";
+    scene.width = scene.height = 16;
+    finish_scene();
+    std::snprintf(scene.name, sizeof scene.name, "%s", (disk.path / "room.orx").c_str());
+    last_frame_ms = 42;
+    // Over a good picture of the same name on a full disk: replaced as BMP and as PNG, and
+    // beside it (the generated name is taken) by save_frame.
+    const char* const generated = "room.orx_42s.bmp";
+    const std::vector<uint8_t> later = picture(10);
+    std::copy(later.begin(), later.end(), scene.frame_image.begin());
+    debug_level = 4;
+    for (const std::string& name : std::vector<std::string>{"shot.bmp", "shot.png", generated}) {
+        const std::string path = (disk.path / name).string();
+        ASSERT_EQ(write_picture(16, 16, path.c_str(), picture(200).data()), 1) << name;
+        const std::vector<uint8_t> good = read_file(path);
+        fill_up(disk.path / "filler");
+        if (HasFatalFailure()) return;
+        LogCapture capture;
+        if (name == generated)
+            EXPECT_EQ(save_frame(scene), 0);
+        else
+            EXPECT_EQ(write_picture(16, 16, path.c_str(), later.data()), 0) << name;
+        EXPECT_EQ(read_file(path), good) << name;
+        std::vector<std::string> left = {name, "filler"};
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(names_in(disk.path), left) << name;
+        EXPECT_EQ(capture.log(), "Error writing " + path + ": No space left on device\n") << name;
+        for (const std::string& name : names_in(disk.path)) fs::remove(disk.path / name);
+    }
+}
+
+TEST_F(FrameSave, AnUnwritableFolderKeepsItsPictureAndTakesNoOther) {
+    // Root writes into any folder: for root the folder is a file system mounted read-only.
+    const bool root = geteuid() == 0;
+    SmallMount disk(dir / "locked", "size=64k");
+    if (root && !disk.mounted) GTEST_SKIP() << "no tmpfs could be mounted";
+    const fs::path shot = disk.path / "shot.bmp";
+    ASSERT_EQ(write_picture(16, 16, shot.c_str(), picture(200).data()), 1);
+    const std::vector<uint8_t> good = read_file(shot);
+    if (root)
+        ASSERT_EQ(mount(nullptr, disk.path.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    else
+        fs::permissions(disk.path, fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string reason = root ? "Read-only file system" : "Permission denied";
+
+    scene.width = scene.height = 16;
+    finish_scene();
+    std::snprintf(scene.name, sizeof scene.name, "%s", (disk.path / "room.orx").c_str());
+    last_frame_ms = 42;
+    debug_level = 4;
+    LogCapture capture;
+    EXPECT_EQ(write_picture(16, 16, shot.c_str(), picture(10).data()), 0);
+    EXPECT_EQ(save_frame(scene), 0);
+    EXPECT_EQ(capture.log(), "Error opening file " + shot.string() + ": " + reason + "\n" + "Error opening file " +
+                                 (disk.path / "room.orx_42s.bmp").string() + ": " + reason + "\n");
+    EXPECT_EQ(read_file(shot), good);
+    EXPECT_EQ(names_in(disk.path), std::vector<std::string>{"shot.bmp"});
+    if (!root) fs::permissions(disk.path, fs::perms::owner_all);
+}
+
+// save_frame's name is the scene's and the frame time's; a file of that name, of any kind,
+// is never replaced: the first free numbered name is taken instead.
+TEST_F(FrameSave, SaveFrameTakesTheFirstFreeNumberedName) {
+    scene.width = scene.height = 4;
+    finish_scene();
+    std::snprintf(scene.name, sizeof scene.name, "%s", (dir / "room.orx").c_str());
+    last_frame_ms = 42;
+    const struct {
+        std::vector<std::string> there;
+        const char* written;
+    } cases[] = {
+        {{}, "room.orx_42s.bmp"},
+        {{"room.orx_42s.bmp"}, "room.orx_42s-2.bmp"},
+        {{"room.orx_42s.bmp", "room.orx_42s-2.bmp"}, "room.orx_42s-3.bmp"},
+        {{"room.orx_42s-2.bmp"}, "room.orx_42s.bmp"},
+        {{"room.orx_42s.bmp", "room.orx_42s-3.bmp"}, "room.orx_42s-2.bmp"},
+        {{"room.orx_42s.bmp/"}, "room.orx_42s-2.bmp"},    // a folder
+        {{"room.orx_42s.bmp@"}, "room.orx_42s-2.bmp"},    // a link to nowhere
+    };
+    debug_level = 4;
+    for (const auto& c : cases) {
+        for (const std::string& name : names_in(dir)) fs::remove_all(dir / name);
+        for (std::string name : c.there) {
+            const char kind = name.back();
+            if (kind == '/' || kind == '@') name.pop_back();
+            if (kind == '/')
+                fs::create_directory(dir / name);
+            else if (kind == '@')
+                fs::create_symlink(dir / "nowhere", dir / name);
+            else
+                std::ofstream(dir / name) << "keep";
+        }
+        LogCapture capture;
+        ASSERT_EQ(save_frame(scene), 1) << c.written;
+        const fs::path written = dir / c.written;
+        EXPECT_EQ(scene.outname, written.string());
+        EXPECT_EQ(capture.log(), "saved " + written.string() + "\n");
+        EXPECT_EQ(fs::file_size(written), 54u + 4u * 3u * 4u) << c.written;
+        for (const std::string& name : c.there) {
+            if (name.back() != '/' && name.back() != '@') {
+                EXPECT_EQ(read_file(dir / name).size(), 4u) << name;
+            }
+        }
+        EXPECT_EQ(names_in(dir).size(), c.there.size() + 1) << c.written;
+    }
+}
+
+TEST_F(FrameSave, NumberedNamesPutTheCounterBeforeTheExtension) {
+    const std::string long_name = std::string(kPathSize - 13, 'a') + ".orx_42s.bmp";  // the field's 999
+    const struct {
+        std::string name;
+        int n;
+        std::string numbered;
+    } cases[] = {
+        {"scenes/a.orx_6s.bmp", 1, "scenes/a.orx_6s.bmp"},
+        {"scenes/a.orx_6s.bmp", 2, "scenes/a.orx_6s-2.bmp"},
+        {"a_6s.bmp", 12, "a_6s-12.bmp"},
+        {"my.scenes/frame", 3, "my.scenes/frame-3"},
+        {"dir/.hidden", 2, "dir/.hidden-2"},
+        // The stem gives way: the name stays within the field and keeps its extension.
+        {long_name, 2, long_name.substr(0, kPathSize - 7) + "-2.bmp"},
+    };
+    for (const auto& c : cases) {
+        char out[kPathSize];
+        numbered_name(c.name.c_str(), c.n, out);
+        EXPECT_EQ(out, c.numbered) << c.name << " " << c.n;
+    }
+}
+
+// The permissions are those fopen would leave: a new file's 0666 less the umask (mkstemp's
+// 0600 would hide pictures from everyone else), a replaced file's own. A link still names
+// the file it named.
+TEST_F(FrameSave, PermissionsAreFopensAndALinkKeepsPointingAtTheFile) {
+    const fs::path real = dir / "real.bmp", link = dir / "shot.bmp";
+    const struct {
+        mode_t umask;
+        mode_t before;  // 0: no file there
+        mode_t after;
+    } cases[] = {{022, 0, 0644}, {077, 0, 0600}, {0, 0, 0666}, {022, 0640, 0640}, {077, 0664, 0664}};
+    for (const auto& c : cases) {
+        fs::remove(real);
+        if (c.before) {
+            std::ofstream(real) << "old";
+            fs::permissions(real, static_cast<fs::perms>(c.before));
+        }
+        const mode_t saved = umask(c.umask);
+        EXPECT_EQ(write_picture(16, 16, real.c_str(), picture(9).data()), 1) << c.umask;
+        umask(saved);
+        struct stat st;
+        ASSERT_EQ(stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, c.after) << c.umask << " " << c.before;
+    }
+    fs::create_symlink(real, link);
+    ASSERT_EQ(write_picture(16, 16, link.c_str(), picture(7).data()), 1);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_file(real), read_file(link));
+    EXPECT_EQ(read_file(real).back(), 7);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"real.bmp", "shot.bmp"}));
 }
 
 }  // namespace

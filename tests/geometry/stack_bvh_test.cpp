@@ -151,8 +151,9 @@ TEST(GeometryBVH, OnePrimitiveIsARootLeaf) {
     bvh.build(objects.list);
     const std::string out = testing::internal::GetCapturedStdout();
     debug_level = saved_level;
-    EXPECT_EQ(out, "BVH node size: 32\n");  // no node addresses
-    EXPECT_TRUE(std::regex_match(capture.log(), std::regex("Building StackBVH of 1 primitives.\n"
+    EXPECT_EQ(out, "");  // all of it through the log, and no node addresses
+    EXPECT_TRUE(std::regex_match(capture.log(), std::regex("BVH node size: 32\n"
+                                                           "Building StackBVH of 1 primitives.\n"
                                                            "Created 1 BVH nodes in [0-9]+ms.\n")))
         << capture.log();
     EXPECT_EQ(bvh.node_count(), 1);

@@ -253,8 +253,9 @@ TEST_F(ObjReader, MaterialLibraries) {
           "Kd 1 1 1\n# comment\n#comment\n// comment\n"
           "newmtl redish\nnewmtl red\nKa 0.1 0.2 0.3\nKd 1 0 0\nKs 0.5 0.5 0.5\nNs 12\nd 0.25\nr 0.3\n"
           "sharpness 500\nNi 1.5\nmap_Ka t.png\nillum 2\n");
+    debug_level = 3;  // the library's path is logged at level 3
     ASSERT_EQ(load("v 0 0 0\nusemtl red\nf 1 1 1\nmtllib lib.mtl\nusemtl red\nf 1 1 1\nusemtl blue\nf 1 1 1\n", "m.obj"), 1);
-    EXPECT_EQ(out, (dir / "lib.mtl").string() + "\n");
+    EXPECT_EQ(out, (dir / "lib.mtl").string() + "\nskipped 1 line of kind illum in " + (dir / "lib.mtl").string() + "\n");
     ASSERT_EQ(model.faces.size(), 3u);
     EXPECT_EQ(model.faces[0]->material, -1);  // before any library
     EXPECT_EQ(model.faces[1]->material, 0);   // the first name beginning with "red"
@@ -293,7 +294,7 @@ TEST_F(ObjReader, StandardRecordsWithoutUseAreSummedUpOnceAFile) {
         {"g a\n", "", "skipped 1 line of kind g in " + obj + "\n"},
         {"o x\n" + parts + kThreeVertices + "f 1 2 3\n", "", "skipped 111 lines of kinds o, g, s in " + obj + "\n"},
         {"mtllib s.mtl\nl 1 2\n", "newmtl a\nillum 2\nTr 0.5\nmap_Kd a.png\nillum 1\n",
-         "skipped 4 lines of kinds illum, Tr, map_Kd in " + lib + "\nskipped 1 line of kind l in " + obj + "\n"},
+         lib + "\nskipped 4 lines of kinds illum, Tr, map_Kd in " + lib + "\nskipped 1 line of kind l in " + obj + "\n"},
         {kThreeVertices + std::string("vn 0 0 1\nsp 1 1\n"), "", ""},
     };
     for (const auto& c : cases) {

@@ -46,5 +46,5 @@ void forget_shown_frame() {
 int save_shown_frame() {
     fit_to_frame();  // before the first frame is shown, the window's black
     make_output_name(scene);
-    return write_picture(shown_frame.rows, shown_frame.width, scene.outname, shown_frame.rgb.data());
+    return write_new_picture(shown_frame.rows, shown_frame.width, scene.outname, shown_frame.rgb.data());
 }

@@ -19,8 +19,8 @@ void show_whole_frame();
 void show_finished_rows();
 // Drops the picture, as a new window shows none: the next copy starts from black.
 void forget_shown_frame();
-// Saves the picture under the name save_frame gives: what the window shows while a frame
-// is still being traced.
+// Saves the picture as save_frame does, under the name it gives (never over a file): what
+// the window shows while a frame is still being traced.
 int save_shown_frame();
 
 // The red, green and blue bytes at (x, y), inside the copy.

@@ -70,7 +70,8 @@ void draw_shown_frame(SDL_Surface* surface) {
 
 }  // namespace
 
-int init_video() {
+void start_video() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return;
     debug_log(2, "Initializing SDL\n");
     if (std::getenv("SDL_VIDEODRIVER")) {
         // The user chose the driver.
@@ -86,6 +87,10 @@ int init_video() {
     }
     static bool quit_registered = false;
     if (!quit_registered) quit_registered = std::atexit(SDL_Quit) == 0;
+}
+
+int init_video() {
+    start_video();
     // Held keys repeat after 500 ms, then every 30 ms: that keeps camera flight going.
     SDL_EnableKeyRepeat(500, 30);
     SDL_EnableUNICODE(1);

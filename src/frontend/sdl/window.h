@@ -9,7 +9,12 @@ extern bool running;                // the main loop runs while it is set
 extern bool console_visible;
 extern bool mouse_look;             // set while the left mouse button is held
 
-// Starts SDL, routes the log into the console and opens the window. Returns 1; ends
+// Starts SDL's video without opening a window: on the driver SDL_VIDEODRIVER names when
+// set, else on the first of SDL's graphical drivers that opens (never a text-mode one).
+// When none starts, one line on standard error (naming orvex-render when no graphical
+// display opens) and the program ends with exit code 1. Once started, does nothing.
+void start_video();
+// start_video, then routes the log into the console and opens the window. Returns 1; ends
 // the program with exit code 1 when SDL or the window cannot be started.
 int init_video();
 // Opens the window at the scene's frame size.

@@ -224,8 +224,29 @@ TEST(EndToEndNoDisplay, WithoutADisplayOneLineNamesOrvexRenderAndExitsOne) {
         EXPECT_EQ(r.status, 1) << env << "\n" << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << env << "\n" << r.err;
         EXPECT_NE(r.err.find("orvex-render"), std::string::npos) << env << "\n" << r.err;
-        // No text-mode driver took over the terminal.
-        EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << env;
+        // Said before the load (which logs to standard output); no text-mode driver took
+        // over the terminal.
+        EXPECT_EQ(r.out, "") << env;
+    }
+}
+
+TEST(EndToEndNoDisplay, AnUnknownOptionOrASecondSceneIsAUsageError) {
+    ScratchDir scratch;
+    ASSERT_TRUE(scratch.made);
+    const std::string scene = "'" ORVEX_SOURCE_DIR "/scenes/showcase.orx'";
+    const struct {
+        std::string args;
+        std::string first_line;
+    } cases[] = {
+        {"--frob " + scene, "orvex: unknown option --frob"},
+        {scene + " -x", "orvex: unknown option -x"},
+        {scene + " " + scene, "orvex: more than one scene: " ORVEX_SOURCE_DIR "/scenes/showcase.orx"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = run_orvex("-u DISPLAY", c.args, scratch.path);
+        EXPECT_EQ(r.status, 1) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.err.rfind(c.first_line + "\nusage: orvex [SCENE]\n", 0), 0u) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, "") << c.args;
     }
 }
 

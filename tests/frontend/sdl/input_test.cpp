@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -140,7 +141,9 @@ TEST_F(InputTest, EventFloodsLeaveEveryBufferInBounds) {
     }
     for (const auto& line : input_history) EXPECT_NE(std::memchr(line, '\0', kLineSize), nullptr);
     std::snprintf(scene.name, sizeof scene.name, "%s", "");
-    std::remove((testing::TempDir() + "orvex_flood.orx_" + std::to_string(last_frame_ms) + "s.bmp").c_str());
+    // Every p saved a frame of its own (orvex_flood.orx_MSs.bmp, then -2, -3, ...).
+    for (const auto& e : std::filesystem::directory_iterator(testing::TempDir()))
+        if (e.path().filename().string().rfind("orvex_flood.orx_", 0) == 0) std::filesystem::remove(e.path());
 }
 
 }  // namespace
