@@ -14,6 +14,7 @@
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "core/value_readers.h"
+#include "engines/engine_command.h"
 #include "frontend/commands.h"
 #include "frontend/frame_save.h"
 #include "frontend/object_list.h"
@@ -99,8 +100,11 @@ int parse_options(int argc, char** argv, Options& o) {
                 return usage_error("-n needs a frame count of 1 or more: ", argv[i]);
         } else if (std::strcmp(arg, "-e") == 0) {
             o.engine = argv[++i];
+            if (!make_engine_named(o.engine)) return usage_error("unknown engine ('engine ?' in -c lists them): ", o.engine);
         } else if (std::strcmp(arg, "-c") == 0) {
             o.commands.push_back(argv[++i]);
+            if (!names_a_command(o.commands.back()))
+                return usage_error("unknown command ('-c ?' lists them): ", o.commands.back());
         } else if (std::strcmp(arg, "-s") == 0) {
             if (!read_seed(argv[++i], o.seed))
                 return usage_error("-s needs a seed from 0 to 4294967295: ", argv[i]);

@@ -350,6 +350,41 @@ TEST_F(EndToEnd, EscapeQuitsDuringASuperSampledFrame) {
     EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
 }
 
+// Keys pressed right after a load are acted on: the console closes, p saves the new
+// scene's frame, Escape quits. The first load gives the window another size, so the
+// video mode is set again; the second keeps its size.
+TEST_F(EndToEnd, KeysRightAfterALoadAreActedOn) {
+    std::ofstream(dir + "/small.orx") << "obj_start\nobj_type camera\npos 0 0 -6\nlook 0 0 0\nup_vector 0 1 0\n"
+                                         "width 160\nheight 120\nobj_end\nobj_start\nobj_type sphere\npos 0 0 0\n"
+                                         "radius 1\nobj_end\nobj_start\nobj_type light\npos 0 5 -5\nobj_end\n";
+    start_orvex();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(xdotool(display, {"mousemove", "5", "5"}));
+    for (int load = 0; load < 2; ++load) {
+        ASSERT_TRUE(xdotool(display, {"key", "grave"}));
+        ASSERT_TRUE(xdotool(display, {"type", "--delay", "20", "load small.orx"}));
+        ASSERT_TRUE(xdotool(display, {"key", "Return"}));
+        // The new scene's window title says the load is done; the keys follow at once.
+        ASSERT_TRUE(xdotool(display, {"search", "--sync", "--onlyvisible", "--name", "^orvex - small\\.orx$"}));
+        ASSERT_TRUE(xdotool(display, {"key", "grave", "p"}));
+        // The save is done once its file is there; only then the next keys.
+        for (auto deadline = Clock::now() + kStepTimeout;
+             files_like(dir, "small.orx_", ".bmp").size() < static_cast<size_t>(load + 1) && Clock::now() < deadline;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(xdotool(display, {"key", "Escape"}));
+    ASSERT_TRUE(orvex->wait_for(kFrameTimeout)) << "orvex did not quit on Escape:\n" << read_file(log);
+    EXPECT_TRUE(orvex->succeeded()) << "exit status " << orvex->status << "\n" << read_file(log);
+    const std::vector<std::string> saved = files_like(dir, "small.orx_", ".bmp");
+    ASSERT_EQ(saved.size(), 2u) << read_file(log);
+    for (const std::string& file : saved) {
+        const std::string bmp = read_file(file);
+        ASSERT_GE(bmp.size(), 54u) << file;
+        EXPECT_EQ(le32(bmp, 18), 160u) << file;
+        EXPECT_EQ(le32(bmp, 22), 120u) << file;
+    }
+}
+
 // The normal engine runs the hook between the main thread's rows: Escape ends a frame and
 // the program within it. The showcase at 2560 x 1920 on one thread, its first light a
 // sphere light (100 shadow rays for every point it lights), makes a frame of many minutes
