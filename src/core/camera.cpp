@@ -1,5 +1,8 @@
 #include "core/camera.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/debug_log.h"
 #include "core/ray_quad.h"
 #include "core/scene.h"
@@ -72,8 +75,42 @@ void default_camera(Scene& s) {
     Vec3 lo, hi;
     scene_bounds(s, lo, hi);
     c.lookat = lo + (hi - lo) * 0.5f;
-    c.pos = Vec3{hi.x, hi.y, lo.z} * 1.3f;
+    // Out from the centre: a model far from the origin is seen as near as one at it.
+    c.pos = c.lookat + (Vec3{hi.x, hi.y, lo.z} - c.lookat) * 1.3f;
     c.lookV = c.lookat - c.pos;
     camera_update(c);
     debug_log(5, "camera pos:%.2f %.2f %.2f\n", c.pos.x, c.pos.y, c.pos.z);
+}
+
+namespace {
+
+// A unit direction across up: the world axis least along up, with its up part taken out.
+Vec3 across(Vec3 up) {
+    const Vec3 axes[3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}};
+    Vec3 best = axes[0];
+    for (Vec3 a : axes)
+        if (std::fabs(dot(a, up)) < std::fabs(dot(best, up))) best = a;
+    return normalized(best - up * dot(best, up));
+}
+
+}  // namespace
+
+void camera_fit(Scene& s, Vec3 up) {
+    Camera& c = *s.camera;
+    Vec3 lo, hi;
+    scene_bounds(s, lo, hi);
+    const Vec3 centre = lo + (hi - lo) * 0.5f;
+    // A scene of one point still gets a camera some way off it.
+    const float radius = std::max(length(hi - lo) * 0.5f, 1e-3f);
+    up = normalized(up);
+    Vec3 dir = normalized(c.lookV);
+    if (!(dot(dir, dir) > 0.5f) || std::fabs(dot(dir, up)) > 0.999f) dir = across(up);
+    // The view is 90 degrees across and 2 atan (height / width) down: the narrower of the
+    // two holds the bounding sphere whole.
+    const float aspect = s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;
+    const float half_angle = std::atan(std::min(1.0f, 1.0f / aspect));
+    c.up = up;
+    c.lookat = centre;
+    c.pos = centre - dir * (radius / std::sin(half_angle));
+    camera_update(c);
 }

@@ -26,8 +26,13 @@ void camera_update(Camera& camera);
 void camera_follow(Camera& camera);
 // Turns the camera around lookat by (a, b), keeping its distance.
 void camera_orbit(float a, float b);
-// Places the camera from the accelerator's bounds.
+// Places the camera from the accelerator's bounds: at the centre's offset to
+// (max.x, max.y, min.z) times 1.3, looking at the centre, up (0, 0, -1).
 void default_camera(Scene& s);
+// Frames the scene's bounds: looks at their centre along the camera's view direction (one
+// across up when it has none or looks along up), from where the bounding sphere fills the
+// view's narrower side, with the given up.
+void camera_fit(Scene& s, Vec3 up);
 
 // Direction of the primary ray through pixel position (x, y), before normalisation.
 inline Vec3 primary_direction(const Camera& c, float x, float y) {

@@ -19,6 +19,7 @@
 #include "frontend/frame_save.h"
 #include "geometry/background.h"
 #include "geometry/light.h"
+#include "geometry/mesh_shading.h"
 #include "geometry/stack_bvh.h"
 #include "post/post_shader.h"
 #include "scene_io/obj_scene.h"
@@ -234,6 +235,8 @@ bool read_and_set_up(const char* path) {
     report_progress("reading the scene", 0, 0);
     // A new scene starts under the default sky; its file may choose another.
     scene.background->shader = shader_lookup("back_black");
+    // The earlier scene's objects are released unused once the file is read.
+    release_mesh_shading();
     const size_t earlier = scene.primitives.size();
     const bool ok = read_file(scene.name);
     // A user's load replaces the scene; one started by the file being read adds to it.
@@ -322,6 +325,7 @@ void release_scene() {
     release_lights();
     delete scene.background;
     delete scene.camera;
+    release_mesh_shading();
     scene = Scene{};
 }
 

@@ -29,6 +29,7 @@ const char kGeneralHelp[] =
     "   remove_post SLOT       remove the filter in a slot\n"
     "   list_shaders           the post-process filters\n"
     "   list_objects           the objects: number, kind, name, shader\n"
+    "   fit [z]                frame the scene, up +y (or +z); also Home\n"
     "   load PATH              load another scene\n"
     "   save_frame, p          save the frame as a BMP\n"
     "   types                  how values are written\n";
@@ -47,6 +48,7 @@ const char kSceneHelp[] =
     "   sub_level int    : min subsample distance, 0 or more\n"
     "   sub_var int      : subsample match variance, 0 or more\n"
     "   interpolate bool : enable interpolation\n"
+    "   smooth bool      : models' vertex normals (0: flat facets)\n"
     "   debug_level int  : log threshold, 1 to 6 (keep above 3)\n\n";
 
 const char kCameraHelp[] =
@@ -70,6 +72,10 @@ const char kRemovePostHelp[] = "usage: remove_post <slot>: removes the filter ad
 const char kLoadHelp[] =
     "usage: load <path>: replace the scene with a .orx or .obj file's\n"
     "(a 'parse load' line in a scene file adds that file's objects)\n";
+
+const char kFitHelp[] =
+    "usage: fit [y|z]: look at the centre of the scene along the view, from where it fills\n"
+    "the view; up +y, or +z for a model made z up (also the Home key)\n";
 
 const char kSaveHelp[] = "usage: save_frame (or p): save the frame as a BMP beside the scene\n";
 
@@ -115,6 +121,7 @@ const NameEntry<const char* (*)(char* args)> kCommands[] = {
     {"add_post", add_post, kAddPostHelp},
     {"remove_post", remove_post, kRemovePostHelp},
     {"list_shaders", list_shaders},
+    {"fit", fit, kFitHelp},
     {"load", load, kLoadHelp},
     {"save_frame", save, kSaveHelp},
     {"p", save, kSaveHelp},

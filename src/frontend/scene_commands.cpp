@@ -15,6 +15,7 @@
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "core/value_readers.h"
+#include "geometry/mesh_shading.h"
 #include "geometry/primitive.h"
 #include "shading/shader_registry.h"
 #include "shading/trace.h"
@@ -41,6 +42,7 @@ const SceneKey kSceneSettings[] = {
     {"max_recurs", {&scene.max_recurs, false, 0, kMaxRecursDepth}},
     {"debug_level", {&debug_level, false, 1, 6}},
     {"interpolate", {&interpolate, false, 0, 1}},
+    {"smooth", {&smooth_normals, false, 0, 1}},
 };
 
 const NameEntry<Vec3 Camera::*> kCameraKeys[] = {
@@ -266,4 +268,21 @@ const char* set_all_shaders(char* args) {
     if (!shader) return answer("set_all_shaders: no shader named '%.40s'; nothing changed\n", name);
     for (PrimitiveBase* p : scene.primitives) p->shader = shader;
     return answer("%s", name);
+}
+
+void fit_view(bool z_up) {
+    assert(scene.camera);
+    camera_fit(scene, z_up ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
+    // The light a scene without camera got stands where the old camera's view put it:
+    // it comes along, so the model is lit from the front.
+    if (scene.light_count == 0 && scene.lights[0]) scene.lights[0]->pos = scene.camera->pos;
+}
+
+const char* fit(char* args) {
+    const char* axis = cut_token(args, kKeyDelims, &args);
+    if (axis && !words_equal_any_case(axis, "z") && !words_equal_any_case(axis, "y"))
+        return answer("fit: '%.20s' is no up axis (fit, fit y or fit z); the camera stays\n", axis);
+    fit_view(axis && words_equal_any_case(axis, "z"));
+    const Camera& c = *scene.camera;
+    return answer("fit: from %g,%g,%g at %g,%g,%g\n", c.pos.x, c.pos.y, c.pos.z, c.lookat.x, c.lookat.y, c.lookat.z);
 }

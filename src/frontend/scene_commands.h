@@ -21,3 +21,8 @@ const char* set_background(char* args);
 // set_all_shaders <name>: one surface shader for every object; an unknown name changes
 // nothing and says so. Echoes the name; "?" lists the names.
 const char* set_all_shaders(char* args);
+// Frames the scene (camera_fit) with up +y, or +z for a model made z up; the default light
+// of a scene without camera moves to the camera.
+void fit_view(bool z_up);
+// fit [y|z]: fit_view, answered with the camera's new place.
+const char* fit(char* args);

@@ -23,6 +23,11 @@ Vec3 PrimitiveBase::center() const { return pos; }
 
 void PrimitiveBase::update() {}
 
+void PrimitiveBase::surface_colours(Vec3, Color& ambient_colour, Color& diffuse_colour) const {
+    ambient_colour = ambient;
+    diffuse_colour = diffuse;
+}
+
 void add_primitive(PrimitiveBase* object) {
     assert(object != nullptr);
     object->objnum = static_cast<int32_t>(scene.primitives.size());

@@ -46,6 +46,9 @@ public:
     virtual Vec3 center() const;
     // Recomputes derived fields and the bounding box after the fields were set.
     virtual void update();
+    // The ambient and diffuse colours lighting takes at point p of the surface: the
+    // record's own, unless the surface varies (a model's vertex colours).
+    virtual void surface_colours(Vec3 p, Color& ambient_colour, Color& diffuse_colour) const;
 
     // True for kinds without a finite box that rays can still hit (planes, cylinders,
     // line segments): the accelerator tests these outside its tree.

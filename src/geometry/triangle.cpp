@@ -1,6 +1,42 @@
 #include "geometry/triangle.h"
 
-Vec3 Triangle::normal_at(Vec3) const { return normal; }
+#include <cassert>
+#include <vector>
+
+#include "geometry/mesh_shading.h"
+
+namespace {
+
+const FaceShading* face_of(int32_t shading) {
+    assert(shading < static_cast<int32_t>(mesh_shading.faces.size()));
+    return shading >= 0 ? &mesh_shading.faces[static_cast<size_t>(shading)] : nullptr;
+}
+
+template <typename T>
+T blend(const std::vector<T>& values, const int32_t (&corner)[3], Corners w) {
+    return values[static_cast<size_t>(corner[0])] * w.a + values[static_cast<size_t>(corner[1])] * w.b +
+           values[static_cast<size_t>(corner[2])] * w.c;
+}
+
+}  // namespace
+
+Vec3 Triangle::normal_at(Vec3 p) const {
+    const FaceShading* face = face_of(shading);
+    if (!face || !smooth_normals || !face->has_normals()) return normal;
+    Vec3 n = blend(mesh_shading.normals, face->normal, corner_weights(vertex_a, vertex_b, vertex_c, normal, p));
+    if (!(dot(n, n) > kNormalizeEpsilon * kNormalizeEpsilon)) return normal;  // the corners' normals cancel
+    n = normalized(n);
+    return dot(n, normal) < 0 ? -n : n;
+}
+
+void Triangle::surface_colours(Vec3 p, Color& ambient_colour, Color& diffuse_colour) const {
+    ambient_colour = ambient;
+    diffuse_colour = diffuse;
+    const FaceShading* face = face_of(shading);
+    if (!face || !face->has_colours()) return;
+    diffuse_colour = diffuse_colour * blend(mesh_shading.colours, face->colour,
+                                            corner_weights(vertex_a, vertex_b, vertex_c, normal, p));
+}
 
 bool Triangle::intersect(const Ray& ray, HitRecord& hit) const {
     return triangle_hit(vertex_a, vertex_b, vertex_c, normal, ray, hit);

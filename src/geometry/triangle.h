@@ -6,7 +6,11 @@
 class Triangle : public PrimitiveBase {
 public:
     Triangle() : PrimitiveBase(kTriangle) {}
+    // The facet normal, or where the face gives vertex normals (and smooth_normals is on),
+    // their blend at p, turned to the facet normal's side so that back faces stay back faces.
     Vec3 normal_at(Vec3 p) const override;
+    // Where the face gives vertex colours, the diffuse colour times their blend at p.
+    void surface_colours(Vec3 p, Color& ambient_colour, Color& diffuse_colour) const override;
     bool intersect(const Ray& ray, HitRecord& hit) const override;
     Vec3 center() const override;
     void update() override;
@@ -14,6 +18,7 @@ public:
     void set_vertices(Vec3 a, Vec3 b, Vec3 c);
 
     Vec3 vertex_a, vertex_b, vertex_c;
+    int32_t shading = -1;  // its record in mesh_shading.faces; -1 for a plain facet
 };
 
 inline constexpr float kMinTriangleDistance = 1e-9f;

@@ -98,7 +98,16 @@ void read_vec3(ObjRead& r, std::vector<Vec3*>& list) {
     list.push_back(r.model.records.make<Vec3>(v[0], v[1], v[2]));
 }
 
-void read_vertex(ObjRead& r) { read_vec3(r, r.model.vertices); }
+// v x y z, and w or r g b after them: six numbers or more give the vertex a colour.
+void read_vertex(ObjRead& r) {
+    read_vec3(r, r.model.vertices);
+    float more[4];
+    const int extra = read_number_words(r.words, kModelDelimiters, more, 4);
+    if (extra < 3) return;
+    std::vector<Color>& colours = r.model.vertex_colours;
+    colours.resize(r.model.vertices.size() - 1, Color{1, 1, 1});  // the vertices before it are white
+    colours.push_back({more[0], more[1], more[2]});
+}
 void read_normal(ObjRead& r) { read_vec3(r, r.model.normals); }
 
 void read_tex_coord(ObjRead& r) {

@@ -63,6 +63,9 @@ struct ObjCamera {
 struct ModelData {
     char library[501] = {};  // the mtllib name
     std::vector<Vec3*> vertices, normals;
+    // Each vertex's colour (0..1 a channel) from v lines of six numbers: empty when the file
+    // gives none, else as long as vertices up to the last coloured one (white for the rest).
+    std::vector<Color> vertex_colours;
     std::vector<TexCoord*> tex_coords;
     std::vector<ObjFace*> faces;
     std::vector<ObjSphere*> spheres, planes;

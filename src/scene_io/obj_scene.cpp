@@ -7,6 +7,7 @@
 #include "core/printable.h"
 #include "core/scene.h"
 #include "geometry/light.h"
+#include "geometry/mesh_shading.h"
 #include "geometry/sphere.h"
 #include "geometry/triangle.h"
 #include "scene_io/obj_reader.h"
@@ -34,10 +35,44 @@ void place_camera(const ModelData& model, Scene& s) {
     debug_log(4, "setting up camera\n");
 }
 
+// Where the model's vertex normals and colours start in the shared arrays.
+struct SharedStart {
+    int32_t normals = 0;
+    int32_t colours = -1;  // -1: the model gives no colours
+};
+
+// Copies the model's vertex normals and colours into the shared arrays.
+SharedStart share_model_arrays(const ModelData& model) {
+    SharedStart start;
+    start.normals = static_cast<int32_t>(mesh_shading.normals.size());
+    for (const Vec3* n : model.normals) mesh_shading.normals.push_back(*n);
+    if (!model.vertex_colours.empty()) {
+        start.colours = static_cast<int32_t>(mesh_shading.colours.size());
+        mesh_shading.colours.insert(mesh_shading.colours.end(), model.vertex_colours.begin(), model.vertex_colours.end());
+        // The vertices after the last coloured one are white.
+        mesh_shading.colours.resize(static_cast<size_t>(start.colours) + model.vertices.size(), Color{1, 1, 1});
+    }
+    return start;
+}
+
+// The shading record of the triangle of the face's corners, or -1 when the face gives
+// neither normals at all three corners nor vertex colours.
+int32_t face_shading(const ModelData& model, const ObjFace& face, const int (&corners)[3], SharedStart start) {
+    FaceShading shading;
+    bool normals = true;
+    for (int k = 0; k < 3; ++k) normals = normals && entry(model.normals, face.normal[corners[k]]);
+    for (int k = 0; k < 3 && normals; ++k) shading.normal[k] = start.normals + face.normal[corners[k]];
+    if (start.colours >= 0)
+        for (int k = 0; k < 3; ++k) shading.colour[k] = start.colours + face.vertex[corners[k]];
+    if (!shading.has_normals() && !shading.has_colours()) return -1;
+    mesh_shading.faces.push_back(shading);
+    return static_cast<int32_t>(mesh_shading.faces.size() - 1);
+}
+
 // One triangle per face of three corners; a larger face is cut into a fan around its
 // first corner. A triangle with a corner that names no vertex is left out, and so is
 // one beyond the room left (counted in left_out).
-void add_face(const ModelData& model, const ObjFace& face, int64_t& room, int64_t& left_out) {
+void add_face(const ModelData& model, const ObjFace& face, SharedStart start, int64_t& room, int64_t& left_out) {
     for (int i = 1; i + 1 < face.corner_count; ++i) {
         const Vec3* a = entry(model.vertices, face.vertex[0]);
         const Vec3* b = entry(model.vertices, face.vertex[i]);
@@ -51,6 +86,7 @@ void add_face(const ModelData& model, const ObjFace& face, int64_t& room, int64_
         auto* t = new Triangle();
         apply_material(*t, face.material, model.materials.items);
         t->set_vertices(*a, *b, *c);
+        t->shading = face_shading(model, face, {0, i, i + 1}, start);
         add_primitive(t);
     }
 }
@@ -124,7 +160,8 @@ int load_obj_scene(const char* path, Scene& s) {
     if (!load_model(path, model)) return 0;
     if (model.camera) place_camera(model, s);
     int64_t room = max_model_triangles, left_out = 0;
-    for (const ObjFace* face : model.faces) add_face(model, *face, room, left_out);
+    const SharedStart start = share_model_arrays(model);
+    for (const ObjFace* face : model.faces) add_face(model, *face, start, room, left_out);
     if (left_out > 0)
         debug_log(5, "only the first %lld triangles of %s are kept (%lld left out)\n",
                   static_cast<long long>(max_model_triangles), printable(path).text, static_cast<long long>(left_out));

@@ -125,7 +125,7 @@ void shadow_along(const ShadeRecord& rec, const PrimitiveBase& light, const Ligh
 
 }  // namespace
 
-void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum) {
+void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color surface, Color& sum) {
     const PrimitiveBase& light = light_at(i);
     normalize(rec.normal);
     float c = dot(rec.normal, path.unit);
@@ -135,7 +135,7 @@ void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum) {
         const float d = path.distance;
         a = 100 / (0.0004f * d * d + d + 50);
     }
-    sum += light.diffuse * (rec.prim->diffuse * c) * a;
+    sum += light.diffuse * (surface * c) * a;
 }
 
 void specular_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum) {
@@ -164,19 +164,21 @@ void phong(ShadeRecord& rec, Color& out) {
         store_unit_normal(rec);
         rec.hit_point += rec.normal * kLightingLift;
     }
+    Color surface_ambient, surface_diffuse;
+    prim.surface_colours(rec.hit_point, surface_ambient, surface_diffuse);
     // The sums run over all lights so far: each light adds them again, and its factor
     // scales the diffuse sum of the lights before it too.
     Color ambient, diffuse, specular;
     for (int i = 0; i < kMaxLights && scene.lights[i]; ++i) {
         const PrimitiveBase& light = *scene.lights[i];
-        ambient += prim.ambient * light.ambient;
+        ambient += surface_ambient * light.ambient;
         rec.light_index = i;
         float v = 1;
         int samples = 0;
         const LightPath path = light_path(rec.hit_point, light.pos);
         shadow_along(rec, light, path, v, samples);
         if (v > 0) {
-            diffuse_term(rec, i, path, diffuse);
+            diffuse_term(rec, i, path, surface_diffuse, diffuse);
             specular_term(rec, i, path, specular);
         }
         diffuse = diffuse * v;

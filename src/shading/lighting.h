@@ -15,9 +15,9 @@ inline LightPath light_path(Vec3 point, Vec3 light) {
     return {normalized(to), length(to)};
 }
 
-// Adds light i's diffuse colour at rec.hit_point to sum (normalises rec.normal in place);
-// path is light_path (rec.hit_point, light i's pos).
-void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum);
+// Adds light i's diffuse colour at rec.hit_point on a surface of diffuse colour surface to
+// sum (normalises rec.normal in place); path is light_path (rec.hit_point, light i's pos).
+void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color surface, Color& sum);
 // Adds light i's specular highlight to sum (normalises rec.normal and rec.dir in place).
 void specular_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum);
 
@@ -30,7 +30,8 @@ extern int max_shadow_samples;
 // Kinds without a test leave both alone.
 void shadow_factor(const ShadeRecord& rec, float& v, int& n);
 
-// Ambient, diffuse and specular light from every light, scaled by 1/765; a record
-// without normal (an object's own shader) takes the unit normal first, and its point
-// is lifted off the surface as general lifts it.
+// Ambient, diffuse and specular light from every light, scaled by 1/765, on the surface's
+// colours at the point (PrimitiveBase::surface_colours); a record without normal (an
+// object's own shader) takes the unit normal first, and its point is lifted off the
+// surface as general lifts it.
 void phong(ShadeRecord& rec, Color& out);

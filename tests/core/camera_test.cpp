@@ -122,24 +122,75 @@ TEST_F(CameraTest, FollowMovesLookatOneUnitAhead) {
     expect_vec(cam().lookV, {1, 0, 0});
 }
 
+// Two spheres spanning lo .. hi: the camera stands out from the bounds' centre, so a
+// model centred at the origin is seen as it always was and one far away as near.
 TEST_F(CameraTest, DefaultCameraFromBounds) {
-    // Two spheres spanning (-1, -2, -3) .. (4, 5, 6).
-    auto* a = new Sphere();
-    a->pos = {0, -1, -2};
-    a->radius = 1;
-    a->update();
-    add_primitive(a);
-    auto* b = new Sphere();
-    b->pos = {3, 4, 5};
-    b->radius = 1;
-    b->update();
-    add_primitive(b);
-    finish_scene();
-    default_camera(scene);
-    expect_vec(cam().lookat, {1.5f, 1.5f, 1.5f});
-    expect_vec(cam().pos, {5.2f, 6.5f, -3.9f});
-    expect_vec(cam().up, {0, 0, -1});
-    EXPECT_EQ(debug_level, 1);  // the load driver sets it to 4 afterwards
+    const struct {
+        Vec3 lo, hi, lookat, pos;
+    } cases[] = {
+        {{-1, -2, -3}, {4, 5, 6}, {1.5f, 1.5f, 1.5f}, {4.75f, 6.05f, -4.35f}},
+        {{-2, -2, -2}, {2, 2, 2}, {0, 0, 0}, {2.6f, 2.6f, -2.6f}},  // at the origin: (max.x, max.y, min.z) x 1.3
+        {{99, 99, 99}, {101, 101, 101}, {100, 100, 100}, {101.3f, 101.3f, 98.7f}},
+    };
+    for (const auto& c : cases) {
+        reset_scene();
+        for (Vec3 at : {c.lo + Vec3{1, 1, 1}, c.hi - Vec3{1, 1, 1}}) {
+            auto* ball = new Sphere();
+            ball->pos = at;
+            ball->radius = 1;
+            ball->update();
+            add_primitive(ball);
+        }
+        finish_scene();
+        default_camera(scene);
+        expect_vec(cam().lookat, c.lookat);
+        expect_vec(cam().pos, c.pos);
+        expect_vec(cam().up, {0, 0, -1});
+        EXPECT_EQ(debug_level, 1);  // the load driver sets it to 4 afterwards
+    }
+}
+
+// fit frames the bounds: the camera looks at their centre along its view, from where the
+// bounding sphere just fits the narrower side of the view, up as asked.
+TEST_F(CameraTest, FitFramesTheBoundsWhereverTheyAre) {
+    const struct {
+        Vec3 centre;
+        float radius;
+        int width, height;
+        Vec3 up, view;
+    } cases[] = {
+        {{0, 0, 0}, 1, 64, 64, {0, 1, 0}, {0, 0, 1}},
+        {{100, 100, 100}, 1, 64, 48, {0, 1, 0}, {1, -1, 1}},  // off the origin, a wide frame
+        {{1e4f, -3e4f, 2e4f}, 500, 48, 64, {0, 0, 1}, {0, 1, 0}},  // far away, large, z up, a tall frame
+        {{0, 0, 0}, 1, 64, 64, {0, 1, 0}, {0, -1, 0}},  // looking along up: another view
+    };
+    for (const auto& c : cases) {
+        reset_scene();
+        auto* ball = new Sphere();
+        ball->pos = c.centre;
+        ball->radius = c.radius;
+        ball->update();
+        add_primitive(ball);
+        scene.width = c.width;
+        scene.height = c.height;
+        finish_scene();
+        cam().pos = c.centre - c.view * 7;
+        cam().lookat = c.centre;
+        camera_update(cam());
+        camera_fit(scene, c.up);
+        const float r = c.radius * std::sqrt(3.0f);  // the box's bounding sphere
+        const float d = std::sqrt(dist2(cam().pos, c.centre));
+        expect_vec(cam().lookat, c.centre);
+        expect_vec(cam().up, c.up);
+        if (std::fabs(dot(normalized(c.view), c.up)) < 0.9f) {
+            EXPECT_NEAR(dot(cam().lookV, normalized(c.view)), 1, 1e-5f);
+        } else {
+            EXPECT_NEAR(dot(cam().lookV, c.up), 0, 1e-5f);
+        }
+        // The sphere's angular radius is the narrower half-angle of the view.
+        const float narrow = std::atan(std::min(1.0f, static_cast<float>(c.height) / c.width));
+        EXPECT_NEAR(std::asin(r / d), narrow, 1e-4f);
+    }
 }
 
 TEST_F(CameraTest, DefaultCameraWithoutBoundedObjectsStaysFinite) {

@@ -15,6 +15,8 @@
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "engines/normal_engine.h"
+#include "geometry/light.h"
+#include "geometry/mesh_shading.h"
 #include "geometry/rectangle.h"
 #include "geometry/sphere.h"
 #include "geometry/triangle.h"
@@ -108,15 +110,18 @@ TEST_F(Commands, SetSceneWritesItsKeysAndEchoesTheValue) {
          &debug_level, 4},
         {"set_scene max_recurs 99999999999", "max_recurs 99999999999 refused: max_recurs stays 0\n",
          &scene.max_recurs, 0},
+        {"set_scene smooth 0", "0", &smooth_normals, 0},
+        {"set_scene smooth 2", "smooth 2 refused: smooth is 0 or 1; smooth stays 0\n", &smooth_normals, 0},
     };
     for (const SettingCase& c : cases) {
         EXPECT_EQ(dispatch(c.line), c.echo) << c.line;
         EXPECT_EQ(*c.target, c.expected) << c.line;
     }
-    interpolate = 1;
+    interpolate = smooth_normals = 1;
     const std::string help = dispatch("set_scene ?");
     EXPECT_EQ(help.rfind("Edit scene options\nusage: set_scene <key> <value>\n", 0), 0u);
-    for (const char* key : {"width", "height", "max_recurs", "sub_dis", "sub_level", "sub_var", "interpolate", "debug_level"})
+    for (const char* key :
+         {"width", "height", "max_recurs", "sub_dis", "sub_level", "sub_var", "interpolate", "smooth", "debug_level"})
         EXPECT_NE(help.find(std::string("   ") + key + " "), std::string::npos) << key;
 }
 
@@ -278,6 +283,30 @@ TEST_F(Commands, SetAllShadersRefusesNamesItDoesNotKnow) {
         EXPECT_EQ(sphere->shader, shader_lookup(c.shader_after)) << c.line;
     }
     EXPECT_EQ(dispatch("set_all_shaders ?").rfind("surface shaders:\n   general, lensfilter, ", 0), 0u);
+}
+
+// fit frames the scene; the light a scene without camera got comes to the camera, while a
+// scene's own lights stay where they are.
+TEST_F(Commands, FitFramesTheSceneAndBringsTheDefaultLightAlong) {
+    default_light(scene);
+    ASSERT_EQ(scene.light_count, 0);
+    EXPECT_EQ(dispatch("fit").rfind("fit: from ", 0), 0u);
+    EXPECT_TRUE(scene.camera->lookat == (Vec3{0, 2, 10}));
+    EXPECT_TRUE(scene.camera->up == (Vec3{0, 1, 0}));
+    EXPECT_TRUE(scene.lights[0]->pos == scene.camera->pos);
+    dispatch("FIT Z");
+    EXPECT_TRUE(scene.camera->up == (Vec3{0, 0, 1}));
+    const Camera before = *scene.camera;
+    EXPECT_EQ(dispatch("fit x"), "fit: 'x' is no up axis (fit, fit y or fit z); the camera stays\n");
+    EXPECT_TRUE(scene.camera->pos == before.pos);
+
+    PrimitiveBase* own = make_light(kPointLight);
+    own->pos = {5, 5, 5};
+    delete scene.lights[0];
+    scene.lights[0] = nullptr;
+    add_light(scene, own);
+    dispatch("fit");
+    EXPECT_TRUE(own->pos == (Vec3{5, 5, 5}));
 }
 
 TEST_F(Commands, SaveFrameOnlyForItsWords) {

@@ -7,6 +7,7 @@
 #include "core/scene.h"
 #include "core/scene_bounds.h"
 #include "frontend/frame_save.h"
+#include "frontend/scene_commands.h"
 #include "frontend/sdl/console.h"
 #include "frontend/sdl/shown_frame.h"
 #include "frontend/sdl/window.h"
@@ -69,7 +70,8 @@ bool moves_camera(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
         return mouse_look;
     case SDL_KEYDOWN:
-        return !console_visible && flight_move(event.key.keysym.sym, *scene.camera, 0, unused);
+        return !console_visible && (event.key.keysym.sym == SDLK_HOME ||
+                                    flight_move(event.key.keysym.sym, *scene.camera, 0, unused));
     default:
         return false;
     }
@@ -111,6 +113,8 @@ void handle_key(const SDL_KeyboardEvent& key) {
     if (flight_move(sym, c, step, move)) {
         c.pos += move;
         camera_follow(c);
+    } else if (sym == SDLK_HOME) {
+        fit_view(false);
     } else if (sym == SDLK_BACKQUOTE) {
         console_visible = true;
     } else if (sym == SDLK_p) {

@@ -51,6 +51,18 @@ TEST_F(InputTest, FlightKeysMoveTheCameraByATenthOfTheDiagonal) {
     }
 }
 
+// Home frames the scene as the fit command does: the camera looks at the centre of the
+// scene's sphere (the fixture's, at the origin), up +y, from where it fills the view.
+TEST_F(InputTest, HomeFramesTheScene) {
+    scene.camera->pos = {3, 40, -50};
+    camera_follow(*scene.camera);
+    push_key(SDLK_HOME);
+    poll_events();
+    expect_near(scene.camera->lookat, {0, 0, 0});
+    expect_near(scene.camera->up, {0, 1, 0});
+    EXPECT_NEAR(std::sqrt(dist2(scene.camera->pos, {})), kSceneDiagonal / 2 / std::sin(std::atan(48.0f / 64)), 1e-3f);
+}
+
 TEST_F(InputTest, AHeldKeyRepeatingKeepsMoving) {
     for (int i = 0; i < 25; ++i) push_key(SDLK_w, 'w');
     poll_events();

@@ -272,6 +272,7 @@ TEST_F(PresentTest, TheHookEndsTheFrameOnlyForEscapeOrACameraMove) {
         {"the right button", [] { push_button(true, 3); }, false},
         {"Escape", [] { push_key(SDLK_ESCAPE, 27); }, true},
         {"a flight key", [] { push_key(SDLK_d, 'd'); }, true},
+        {"Home, which frames the scene", [] { push_key(SDLK_HOME); }, true},
         {"the wheel", [] { push_button(true, 5); }, true},
         {"a drag with the left button", [] { push_button(true, 1); push_motion(4, 2); }, true},
     };
