@@ -1,7 +1,8 @@
 // make_mesh: writes a closed, bumpy tessellated sphere as an OBJ file (v and f lines)
-// for the benchmarks.
+// for the benchmarks; with "shaded", also a vertex normal and a texture coordinate at
+// every vertex, and a material whose diffuse map is a checker (OUT.mtl, OUT_checker.bmp).
 //
-//   make_mesh <triangles> <out.obj>
+//   make_mesh <triangles> <out.obj> [shaded]
 //
 // The sphere is a cube sphere: each cube face is an N x N grid whose points are
 // projected onto the unit sphere, and the radius is displaced by a sum of sines. Grid
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -49,7 +51,7 @@ double radius(double x, double y, double z) {
 
 class MeshWriter {
 public:
-    MeshWriter(std::FILE* out, int n) : out_(out), n_(n) {}
+    MeshWriter(std::FILE* out, int n, bool shaded) : out_(out), n_(n), shaded_(shaded) {}
 
     // Index (1-based, OBJ style) of the lattice point, writing its v line the first time.
     long vertex(Int3 c) {
@@ -61,12 +63,21 @@ public:
             px /= len, py /= len, pz /= len;
             const double r = radius(px, py, pz);
             std::fprintf(out_, "v %.6f %.6f %.6f\n", px * r, py * r, pz * r);
+            if (shaded_) {
+                // The sphere's own normal and a longitude-latitude map.
+                const double pi = 3.14159265358979;
+                std::fprintf(out_, "vn %.6f %.6f %.6f\nvt %.6f %.6f\n", px, py, pz, std::atan2(pz, px) / (2 * pi) + 0.5,
+                             std::asin(py) / pi + 0.5);
+            }
         }
         return it->second;
     }
 
     void face(long a, long b, long c) {
-        std::fprintf(out_, "f %ld %ld %ld\n", a, b, c);
+        if (shaded_)
+            std::fprintf(out_, "f %ld/%ld/%ld %ld/%ld/%ld %ld/%ld/%ld\n", a, a, a, b, b, b, c, c, c);
+        else
+            std::fprintf(out_, "f %ld %ld %ld\n", a, b, c);
         ++triangles_;
     }
 
@@ -76,6 +87,7 @@ public:
 private:
     std::FILE* out_;
     int n_;
+    bool shaded_;
     std::unordered_map<uint64_t, long> ids_;
     long triangles_ = 0;
 };
@@ -100,11 +112,56 @@ void write_sphere(MeshWriter& mesh, int n) {
     }
 }
 
+// A 256 x 256 checker of 8 x 8 squares, light and dark, as a 24-bit BMP.
+bool write_checker(const std::string& path) {
+    constexpr int kSide = 256;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    uint8_t header[54] = {'B', 'M'};
+    const auto put32 = [&](int at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) header[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(2, 54 + kSide * kSide * 3);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, kSide);
+    put32(22, kSide);
+    header[26] = 1;
+    header[28] = 24;
+    std::fwrite(header, 1, sizeof header, f);
+    std::vector<uint8_t> row(kSide * 3);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const bool light = ((x / 32) + (y / 32)) % 2 == 0;
+            row[x * 3] = light ? 230 : 40;
+            row[x * 3 + 1] = light ? 200 : 60;
+            row[x * 3 + 2] = light ? 150 : 120;
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    return !std::ferror(f) && std::fclose(f) == 0;
+}
+
+// OUT.mtl and OUT_checker.bmp beside OUT.obj; false when either cannot be written.
+bool write_material(const std::string& obj, std::FILE* out) {
+    const std::string base = obj.substr(0, obj.size() - (obj.size() >= 4 ? 4 : 0));
+    const size_t slash = base.find_last_of('/');
+    const std::string name = slash == std::string::npos ? base : base.substr(slash + 1);
+    std::FILE* mtl = std::fopen((base + ".mtl").c_str(), "w");
+    if (!mtl) return false;
+    std::fprintf(mtl, "newmtl checker\nKa 0.2 0.2 0.2\nKd 1 1 1\nKs 0.2 0.2 0.2\nNs 20\nmap_Kd %s_checker.bmp\n",
+                 name.c_str());
+    const bool ok = !std::ferror(mtl) && std::fclose(mtl) == 0 && write_checker(base + "_checker.bmp");
+    std::fprintf(out, "mtllib %s.mtl\nusemtl checker\n", name.c_str());
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_mesh <triangles> <out.obj>\n");
+    const bool shaded = argc == 4 && std::string(argv[3]) == "shaded";
+    if (argc != 3 && !shaded) {
+        std::fprintf(stderr, "usage: make_mesh <triangles> <out.obj> [shaded]\n");
         return 2;
     }
     const long wanted = std::strtol(argv[1], nullptr, 10);
@@ -119,7 +176,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(out, "# cube sphere, %i x %i per face, radius displaced by sines\n", n, n);
-    MeshWriter mesh(out, n);
+    if (shaded && !write_material(argv[2], out)) {
+        std::fprintf(stderr, "make_mesh: cannot write the material beside %s\n", argv[2]);
+        return 1;
+    }
+    MeshWriter mesh(out, n, shaded);
     write_sphere(mesh, n);
     const bool ok = !std::ferror(out) && std::fclose(out) == 0;
     if (!ok) {

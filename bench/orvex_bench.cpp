@@ -129,6 +129,33 @@ void resident_memory(State& state, const BenchMesh& mesh) {
     state.counters["load_ms"] = load_seconds * 1e3;
 }
 
+// A model as a user loads it: its load, what it keeps resident per triangle, and a frame
+// of the normal engine at 512 x 512 on all threads. The shaded copy of the 100k mesh gives
+// a vertex normal and a texture coordinate at every corner and a checker diffuse map.
+void model_figure(State& state, const BenchMesh& mesh) {
+    release_bench_scene();
+    allocate_buffers();
+    const size_t before = resident_bytes();
+    const BenchClock::time_point start = BenchClock::now();
+    if (!load_bench_scene(mesh_path(mesh))) return state.SkipWithError("mesh missing or unreadable");
+    const double load_ms = seconds_since(start) * 1e3;
+    const double kept = static_cast<double>(resident_bytes()) - static_cast<double>(before);
+    const double triangles = static_cast<double>(scene.primitives.size());
+    set_frame(512);
+    omp_set_num_threads(static_cast<int>(bench_thread_counts().back()));
+    NormalEngine engine;
+    engine.render(scene);  // the first frame touches the records: not a frame's cost
+    double total_ms = 0;
+    for (auto _ : state) {
+        const BenchClock::time_point frame = BenchClock::now();
+        engine.render(scene);
+        total_ms += seconds_since(frame) * 1e3;
+    }
+    count_ms(state, total_ms);
+    state.counters["load_ms"] = load_ms;
+    state.counters["bytes_per_tri"] = kept / triangles;
+}
+
 void r1_frame(State& state, int threads) {
     if (!use_scene(r1_path())) return state.SkipWithError("r1 scene missing or unreadable");
     omp_set_num_threads(threads);
@@ -156,6 +183,11 @@ void register_figures() {
     benchmark::RegisterBenchmark(figure_name("obj_read", {largest.label}).c_str(), obj_read, largest)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
+    static const BenchMesh kModels[] = {{"plain", "sphere_100k.obj"}, {"shaded", "sphere_100k_shaded.obj"}};
+    for (const BenchMesh& model : kModels)
+        benchmark::RegisterBenchmark(figure_name("model", {"100k", model.label}).c_str(), model_figure, model)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(figure_name("memory", {largest.label}).c_str(), resident_memory, largest)
         ->Iterations(1)
         ->UseRealTime()

@@ -56,6 +56,9 @@ for m in "${meshes[@]}"; do
   file="$build/meshes/sphere_${m%%:*}.obj"
   [ -s "$file" ] || "$build/make_mesh" "${m##*:}" "$file"
 done
+# The 100k mesh again with vertex normals, texture coordinates and a diffuse map.
+shaded="$build/meshes/sphere_100k_shaded.obj"
+[ "$quick" -eq 1 ] || [ -s "$shaded" ] || "$build/make_mesh" 100000 "$shaded" shaded
 
 threads=$(nproc)
 bench_args=(--mesh_dir="$build/meshes" --r1="$repo/bench/r1.orx" --benchmark_format=json)

@@ -152,6 +152,15 @@ def main():
             if threads == all_threads:
                 table.add(f"r1 frames per second {label}", 1e3 / ms if ms else None, "100 fps", 100.0,
                           ">= 1", at_least(1.0))
+        elif figure == "model":
+            # model/100k/plain and model/100k/shaded: the shaded one against the plain one.
+            kind = parts[2]
+            plain = name.replace("/shaded", "/plain", 1)
+            for counter, what in (("load_ms", "load (ms)"), ("bytes_per_tri", "resident (bytes/triangle)"),
+                                  ("ms", "frame, all threads (ms)")):
+                value = median(orvex, name, counter)
+                base = None if kind == "plain" else median(orvex, plain, counter)
+                table.add(f"model {label} {what}", value, "plain" if base is not None else "", base)
         elif figure == "showcase":
             ms = median(orvex, name, "real_time")
             table.add(f"showcase frame {label} (ms)", ms, "", None)

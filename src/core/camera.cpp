@@ -93,6 +93,23 @@ Vec3 across(Vec3 up) {
     return normalized(best - up * dot(best, up));
 }
 
+// A model flat along one axis (a sign, a floor plan) seen along its plane shows nothing:
+// the view turns to face it, straight on, or from 45 degrees above when it lies flat
+// under up (looking straight down up would leave the camera no up).
+Vec3 facing_flat_bounds(Vec3 lo, Vec3 hi, Vec3 dir, Vec3 up) {
+    const float extent[3] = {hi.x - lo.x, hi.y - lo.y, hi.z - lo.z};
+    const float widest = std::max({extent[0], extent[1], extent[2]});
+    int flat = 0;
+    for (int k = 1; k < 3; ++k)
+        if (extent[k] < extent[flat]) flat = k;
+    const float d[3] = {dir.x, dir.y, dir.z};
+    if (!(extent[flat] <= 1e-3f * widest) || std::fabs(d[flat]) > 0.2f) return dir;
+    Vec3 axis{};
+    (flat == 0 ? axis.x : flat == 1 ? axis.y : axis.z) = d[flat] < 0 ? -1.0f : 1.0f;
+    if (std::fabs(dot(axis, up)) < 0.5f) return axis;
+    return normalized(up * -0.7071f + across(up) * 0.7071f);
+}
+
 }  // namespace
 
 void camera_fit(Scene& s, Vec3 up) {
@@ -105,6 +122,7 @@ void camera_fit(Scene& s, Vec3 up) {
     up = normalized(up);
     Vec3 dir = normalized(c.lookV);
     if (!(dot(dir, dir) > 0.5f) || std::fabs(dot(dir, up)) > 0.999f) dir = across(up);
+    dir = facing_flat_bounds(lo, hi, dir, up);
     // The view is 90 degrees across and 2 atan (height / width) down: the narrower of the
     // two holds the bounding sphere whole.
     const float aspect = s.height > 0 ? static_cast<float>(s.width) / static_cast<float>(s.height) : 1.0f;

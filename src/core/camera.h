@@ -30,8 +30,9 @@ void camera_orbit(float a, float b);
 // (max.x, max.y, min.z) times 1.3, looking at the centre, up (0, 0, -1).
 void default_camera(Scene& s);
 // Frames the scene's bounds: looks at their centre along the camera's view direction (one
-// across up when it has none or looks along up), from where the bounding sphere fills the
-// view's narrower side, with the given up.
+// across up when it has none or looks along up; one facing bounds that are flat along an
+// axis when it runs along them), from where the bounding sphere fills the view's narrower
+// side, with the given up.
 void camera_fit(Scene& s, Vec3 up);
 
 // Direction of the primary ray through pixel position (x, y), before normalisation.

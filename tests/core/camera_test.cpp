@@ -10,6 +10,7 @@
 #include "core/scene_bounds.h"
 #include "core/scene_load.h"
 #include "geometry/sphere.h"
+#include "geometry/triangle.h"
 #include "support/scene_fixture.h"
 
 namespace {
@@ -190,6 +191,32 @@ TEST_F(CameraTest, FitFramesTheBoundsWhereverTheyAre) {
         // The sphere's angular radius is the narrower half-angle of the view.
         const float narrow = std::atan(std::min(1.0f, static_cast<float>(c.height) / c.width));
         EXPECT_NEAR(std::asin(r / d), narrow, 1e-4f);
+    }
+}
+
+// A flat model (a sign in the x = 2 plane, a floor under up) seen along its plane would
+// show nothing: fit turns to face it.
+TEST_F(CameraTest, FitFacesAFlatModelSeenAlongItsPlane) {
+    const struct {
+        Vec3 a, b, c;
+        Vec3 view;
+        Vec3 expected;
+    } cases[] = {
+        {{2, 0, 0}, {2, 1, 0}, {2, 0, 1}, {0, 0, 1}, {1, 0, 0}},
+        {{2, 0, 0}, {2, 1, 0}, {2, 0, 1}, {-0.1f, -0.3f, 1}, {-1, 0, 0}},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, {1, 0, 0}, {0, -0.7071f, 0.7071f}},  // under up +y: down from 45 degrees
+    };
+    for (const auto& c : cases) {
+        reset_scene();
+        auto* t = new Triangle();
+        t->set_vertices(c.a, c.b, c.c);
+        add_primitive(t);
+        finish_scene();
+        cam().pos = Vec3{1, 1, 1} - c.view * 5;
+        cam().lookat = {1, 1, 1};
+        camera_update(cam());
+        camera_fit(scene, {0, 1, 0});
+        expect_vec(cam().lookV, normalized(c.expected));
     }
 }
 
