@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 #include "core/name_table.h"
 #include "core/printable.h"
@@ -34,13 +35,22 @@ void read_value(const MtlLine& line, Material& m) {
     m.*field = v;
 }
 
-void read_texture(const MtlLine& line, Material& m) {
-    const char* word = split_next(kValueDelimiters, line.words);
-    if (!word) {
-        report_line(line.lines.path, line.lines.number, "map_Ka needs a file name\n");
-        return;
-    }
-    std::snprintf(m.texture, sizeof m.texture, "%s", word);
+// The rest of the line after the keyword, pieces of a long line joined (read on to the
+// line's end, kept up to just beyond kMaxMapText, which read_texture_map refuses).
+std::string rest_of_line(const MtlLine& line) {
+    std::string text;
+    if (line.words.next) text.assign(line.words.next, line.words.end);
+    while (line.lines.cut() && line.lines.next_piece())
+        if (text.size() <= kMaxMapText) text.append(line.lines.text, line.lines.length);
+    return text;
+}
+
+template <TextureMap Material::*field>
+void read_map(const MtlLine& line, Material& m) {
+    // The keyword lies in the line buffer, which the pieces of a long line overwrite.
+    const std::string keyword = line.keyword;
+    const std::string text = rest_of_line(line);
+    read_texture_map(keyword.c_str(), text, line.lines.path, line.lines.number, m.*field);
 }
 
 using MtlKeyword = NameEntry<void (*)(const MtlLine& line, Material& m)>;
@@ -54,13 +64,14 @@ constexpr MtlKeyword kMtlKeywords[] = {
     {"r", read_value<&Material::r>},
     {"sharpness", read_value<&Material::sharpness>},
     {"Ni", read_value<&Material::ni>},
-    {"map_Ka", read_texture},
+    {"map_Ka", read_map<&Material::ambient_map>},
+    {"map_Kd", read_map<&Material::diffuse_map>},
 };
 
-// The standard keywords this system does not use (only map_Ka of the maps is kept, and
-// no map is drawn).
+// The standard keywords this system does not use (of the maps, only map_Kd and map_Ka
+// are read).
 constexpr const char* kUnusedKeywords[] = {
-    "illum", "Tf", "Tr", "Ke", "Pr", "Pm", "Ps", "Pc", "Pcr", "aniso", "anisor", "norm", "map_Kd", "map_Ks",
+    "illum", "Tf", "Tr", "Ke", "Pr", "Pm", "Ps", "Pc", "Pcr", "aniso", "anisor", "norm", "map_Ks",
     "map_Ke", "map_Ns", "map_d", "map_Bump", "map_bump", "bump", "disp", "decal", "refl", "map_Pr", "map_Pm",
     "map_Ps", "map_aat",
 };

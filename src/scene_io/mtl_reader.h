@@ -4,10 +4,12 @@
 
 #include "core/vec3.h"
 #include "scene_io/named_list.h"
+#include "scene_io/texture_map.h"
 
 struct Material {
     char name[256] = {};     // at most 255 characters; may keep the line's trailing LF
-    char texture[501] = {};  // map_Ka, stored only
+    TextureMap ambient_map;  // map_Ka
+    TextureMap diffuse_map;  // map_Kd
     Color ka{0.2f, 0.2f, 0.2f};
     Color kd{0.8f, 0.8f, 0.8f};
     Color ks{1, 1, 1};

@@ -229,7 +229,7 @@ TEST_F(ObjReader, CrLfReadsAsLf) {
     ASSERT_EQ(load(with_crlf(text)), 1);
     ASSERT_EQ(model.materials.count(), 1);
     EXPECT_STREQ(model.materials.items[0]->name, "red\n");
-    EXPECT_STREQ(model.materials.items[0]->texture, "tex.png\n");
+    EXPECT_EQ(model.materials.items[0]->ambient_map.path, (dir / "tex.png").string());
     EXPECT_EQ(model.faces[0]->material, 0);
     EXPECT_EQ(*model.vertices[1], (Vec3{4, 5, 6}));
     EXPECT_EQ(err, "");
@@ -271,7 +271,7 @@ TEST_F(ObjReader, MaterialLibraries) {
     EXPECT_EQ(red.r, 0.3f);
     EXPECT_EQ(red.sharpness, 500);
     EXPECT_EQ(red.ni, 1.5f);
-    EXPECT_STREQ(red.texture, "t.png\n");
+    EXPECT_EQ(red.ambient_map.path, (dir / "t.png").string());
     const Material& defaults = *model.materials.items[0];
     EXPECT_EQ(defaults.kd.r, 0.8f);
     EXPECT_EQ(defaults.sharpness, 1000);
@@ -293,8 +293,8 @@ TEST_F(ObjReader, StandardRecordsWithoutUseAreSummedUpOnceAFile) {
     } cases[] = {
         {"g a\n", "", "skipped 1 line of kind g in " + obj + "\n"},
         {"o x\n" + parts + kThreeVertices + "f 1 2 3\n", "", "skipped 111 lines of kinds o, g, s in " + obj + "\n"},
-        {"mtllib s.mtl\nl 1 2\n", "newmtl a\nillum 2\nTr 0.5\nmap_Kd a.png\nillum 1\n",
-         lib + "\nskipped 4 lines of kinds illum, Tr, map_Kd in " + lib + "\nskipped 1 line of kind l in " + obj + "\n"},
+        {"mtllib s.mtl\nl 1 2\n", "newmtl a\nillum 2\nTr 0.5\nmap_Ks a.png\nillum 1\n",
+         lib + "\nskipped 4 lines of kinds illum, Tr, map_Ks in " + lib + "\nskipped 1 line of kind l in " + obj + "\n"},
         {kThreeVertices + std::string("vn 0 0 1\nsp 1 1\n"), "", ""},
     };
     for (const auto& c : cases) {
