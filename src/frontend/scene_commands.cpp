@@ -15,8 +15,10 @@
 #include "core/scene.h"
 #include "core/scene_load.h"
 #include "core/value_readers.h"
+#include "geometry/light.h"
 #include "geometry/mesh_shading.h"
 #include "geometry/primitive.h"
+#include "shading/lighting.h"
 #include "shading/shader_registry.h"
 #include "shading/trace.h"
 
@@ -274,8 +276,14 @@ void fit_view(bool z_up) {
     assert(scene.camera);
     camera_fit(scene, z_up ? Vec3{0, 0, 1} : Vec3{0, 1, 0});
     // The light a scene without camera got stands where the old camera's view put it:
-    // it comes along, so the model is lit from the front.
-    if (scene.light_count == 0 && scene.lights[0]) scene.lights[0]->pos = scene.camera->pos;
+    // it comes along, so the model is lit from the front, and as brightly as a model a
+    // few units across would be however large this one is.
+    PrimitiveBase* light = scene.lights[0];
+    if (scene.light_count != 0 || !light) return;
+    constexpr float kNearLight = 3;
+    const Camera& c = *scene.camera;
+    light->pos = c.pos;
+    light->diffuse = kDefaultLightDiffuse * (distance_falloff(kNearLight) / distance_falloff(length(c.lookat - c.pos)));
 }
 
 const char* fit(char* args) {

@@ -22,7 +22,8 @@ const char* set_background(char* args);
 // nothing and says so. Echoes the name; "?" lists the names.
 const char* set_all_shaders(char* args);
 // Frames the scene (camera_fit) with up +y, or +z for a model made z up; the default light
-// of a scene without camera moves to the camera.
+// of a scene without camera moves to the camera, its diffuse colour raised against the
+// fall-off over the new distance.
 void fit_view(bool z_up);
 // fit [y|z]: fit_view, answered with the camera's new place.
 const char* fit(char* args);

@@ -37,7 +37,7 @@ void default_light(Scene& s) {
     light->pos = {hi.x * 1.2f, hi.y * 1.2f, lo.z * 1.2f * 1.8f};
     light->ambient = {255, 255, 255};
     light->specular = {500, 500, 500};
-    light->diffuse = {255, 255, 255};
+    light->diffuse = kDefaultLightDiffuse;
     delete s.lights[0];
     s.lights[0] = light;
     debug_log(4, "Light[%i], type[%i-light] - ok\n", 0, kPointLight);

@@ -11,5 +11,6 @@ PrimitiveBase* make_light(int32_t type);
 // keeps the list ended is not stored: it is released with a level-5 warning and false returned.
 bool add_light(Scene& s, PrimitiveBase* light);
 
-// A point light near the default camera, in slot 0.
+// A point light near the default camera, in slot 0, of this diffuse colour.
 void default_light(Scene& s);
+inline constexpr Color kDefaultLightDiffuse{255, 255, 255};

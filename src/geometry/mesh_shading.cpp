@@ -7,6 +7,11 @@ int32_t smooth_normals = 1;
 
 void release_mesh_shading() { mesh_shading = MeshShading{}; }
 
+Color sample_map(const MapUse& map_use, Uv uv) {
+    const Texture& texture = mesh_shading.textures.texture(map_use.texture);
+    return sample_texture(texture, uv.u * map_use.scale[0] + map_use.offset[0], uv.v * map_use.scale[1] + map_use.offset[1]);
+}
+
 Corners corner_weights(Vec3 a, Vec3 b, Vec3 c, Vec3 normal, Vec3 p) {
     const float wa = dot(normal, cross(c - b, p - b));
     const float wb = dot(normal, cross(a - c, p - c));

@@ -18,6 +18,13 @@ T blend(const std::vector<T>& values, const int32_t (&corner)[3], Corners w) {
            values[static_cast<size_t>(corner[2])] * w.c;
 }
 
+Uv blend_uv(const int32_t (&corner)[3], Corners w) {
+    const Uv& a = mesh_shading.uvs[static_cast<size_t>(corner[0])];
+    const Uv& b = mesh_shading.uvs[static_cast<size_t>(corner[1])];
+    const Uv& c = mesh_shading.uvs[static_cast<size_t>(corner[2])];
+    return {a.u * w.a + b.u * w.b + c.u * w.c, a.v * w.a + b.v * w.b + c.v * w.c};
+}
+
 }  // namespace
 
 Vec3 Triangle::normal_at(Vec3 p) const {
@@ -33,9 +40,21 @@ void Triangle::surface_colours(Vec3 p, Color& ambient_colour, Color& diffuse_col
     ambient_colour = ambient;
     diffuse_colour = diffuse;
     const FaceShading* face = face_of(shading);
-    if (!face || !face->has_colours()) return;
-    diffuse_colour = diffuse_colour * blend(mesh_shading.colours, face->colour,
-                                            corner_weights(vertex_a, vertex_b, vertex_c, normal, p));
+    if (!face) return;
+    const Corners w = corner_weights(vertex_a, vertex_b, vertex_c, normal, p);
+    if (face->has_colours()) diffuse_colour = diffuse_colour * blend(mesh_shading.colours, face->colour, w);
+    if (!face->has_uvs()) return;
+    const Uv uv = blend_uv(face->uv, w);
+    Color diffuse_texel{1, 1, 1};
+    if (face->diffuse_map >= 0) {
+        diffuse_texel = sample_map(mesh_shading.maps[static_cast<size_t>(face->diffuse_map)], uv);
+        diffuse_colour = diffuse_colour * diffuse_texel;
+    }
+    // Without a map of its own the ambient colour takes the diffuse map's texel, so the
+    // side away from the light shows the picture too.
+    ambient_colour = ambient_colour * (face->ambient_map >= 0
+                                           ? sample_map(mesh_shading.maps[static_cast<size_t>(face->ambient_map)], uv)
+                                           : diffuse_texel);
 }
 
 bool Triangle::intersect(const Ray& ray, HitRecord& hit) const {

@@ -9,7 +9,8 @@ public:
     // The facet normal, or where the face gives vertex normals (and smooth_normals is on),
     // their blend at p, turned to the facet normal's side so that back faces stay back faces.
     Vec3 normal_at(Vec3 p) const override;
-    // Where the face gives vertex colours, the diffuse colour times their blend at p.
+    // Where the face gives vertex colours, the diffuse colour times their blend at p; where
+    // it gives texture coordinates and its material a map, times the map's texel there.
     void surface_colours(Vec3 p, Color& ambient_colour, Color& diffuse_colour) const override;
     bool intersect(const Ray& ray, HitRecord& hit) const override;
     Vec3 center() const override;

@@ -1,5 +1,7 @@
 #include "scene_io/obj_scene.h"
 
+#include <cstdio>
+
 #include <limits>
 
 #include "core/camera.h"
@@ -8,6 +10,7 @@
 #include "core/scene.h"
 #include "geometry/light.h"
 #include "geometry/mesh_shading.h"
+#include "scene_io/texture_file.h"
 #include "geometry/sphere.h"
 #include "geometry/triangle.h"
 #include "scene_io/obj_reader.h"
@@ -35,17 +38,38 @@ void place_camera(const ModelData& model, Scene& s) {
     debug_log(4, "setting up camera\n");
 }
 
-// Where the model's vertex normals and colours start in the shared arrays.
+// Where the model's vertex normals, colours and texture coordinates start in the shared
+// arrays, and each of its materials' maps.
 struct SharedStart {
     int32_t normals = 0;
     int32_t colours = -1;  // -1: the model gives no colours
+    int32_t uvs = 0;
+    std::vector<int32_t> diffuse_maps, ambient_maps;  // by material; -1 for none
 };
 
-// Copies the model's vertex normals and colours into the shared arrays.
+// The map's image, decoded once for the scene; its use in mesh_shading.maps, or -1.
+int32_t share_map(const TextureMap& map, const Material& material, const char* library) {
+    if (map.path.empty()) return -1;
+    char what[400];
+    std::snprintf(what, sizeof what, "of material %.150s in %.200s", printable(material.name).text, printable(library).text);
+    const int32_t texture = load_texture(mesh_shading.textures, map.path.c_str(), what);
+    if (texture < 0) return -1;
+    mesh_shading.maps.push_back({texture, {map.scale[0], map.scale[1]}, {map.offset[0], map.offset[1]}});
+    return static_cast<int32_t>(mesh_shading.maps.size() - 1);
+}
+
+// Copies the model's vertex normals, colours and texture coordinates into the shared
+// arrays, and reads its materials' images.
 SharedStart share_model_arrays(const ModelData& model) {
     SharedStart start;
     start.normals = static_cast<int32_t>(mesh_shading.normals.size());
     for (const Vec3* n : model.normals) mesh_shading.normals.push_back(*n);
+    start.uvs = static_cast<int32_t>(mesh_shading.uvs.size());
+    for (const TexCoord* t : model.tex_coords) mesh_shading.uvs.push_back({t->u, t->v});
+    for (const Material* m : model.materials.items) {
+        start.diffuse_maps.push_back(share_map(m->diffuse_map, *m, model.library));
+        start.ambient_maps.push_back(share_map(m->ambient_map, *m, model.library));
+    }
     if (!model.vertex_colours.empty()) {
         start.colours = static_cast<int32_t>(mesh_shading.colours.size());
         mesh_shading.colours.insert(mesh_shading.colours.end(), model.vertex_colours.begin(), model.vertex_colours.end());
@@ -56,15 +80,25 @@ SharedStart share_model_arrays(const ModelData& model) {
 }
 
 // The shading record of the triangle of the face's corners, or -1 when the face gives
-// neither normals at all three corners nor vertex colours.
-int32_t face_shading(const ModelData& model, const ObjFace& face, const int (&corners)[3], SharedStart start) {
+// neither normals at all three corners, nor vertex colours, nor texture coordinates at
+// all three corners for a material with a map.
+int32_t face_shading(const ModelData& model, const ObjFace& face, const int (&corners)[3], const SharedStart& start) {
     FaceShading shading;
-    bool normals = true;
-    for (int k = 0; k < 3; ++k) normals = normals && entry(model.normals, face.normal[corners[k]]);
+    bool normals = true, uvs = true;
+    for (int k = 0; k < 3; ++k) {
+        normals = normals && entry(model.normals, face.normal[corners[k]]);
+        uvs = uvs && entry(model.tex_coords, face.tex[corners[k]]);
+    }
     for (int k = 0; k < 3 && normals; ++k) shading.normal[k] = start.normals + face.normal[corners[k]];
     if (start.colours >= 0)
         for (int k = 0; k < 3; ++k) shading.colour[k] = start.colours + face.vertex[corners[k]];
-    if (!shading.has_normals() && !shading.has_colours()) return -1;
+    if (uvs && entry(model.materials.items, face.material)) {
+        shading.diffuse_map = start.diffuse_maps[static_cast<size_t>(face.material)];
+        shading.ambient_map = start.ambient_maps[static_cast<size_t>(face.material)];
+        if (shading.diffuse_map >= 0 || shading.ambient_map >= 0)
+            for (int k = 0; k < 3; ++k) shading.uv[k] = start.uvs + face.tex[corners[k]];
+    }
+    if (!shading.has_normals() && !shading.has_colours() && !shading.has_uvs()) return -1;
     mesh_shading.faces.push_back(shading);
     return static_cast<int32_t>(mesh_shading.faces.size() - 1);
 }
@@ -72,7 +106,7 @@ int32_t face_shading(const ModelData& model, const ObjFace& face, const int (&co
 // One triangle per face of three corners; a larger face is cut into a fan around its
 // first corner. A triangle with a corner that names no vertex is left out, and so is
 // one beyond the room left (counted in left_out).
-void add_face(const ModelData& model, const ObjFace& face, SharedStart start, int64_t& room, int64_t& left_out) {
+void add_face(const ModelData& model, const ObjFace& face, const SharedStart& start, int64_t& room, int64_t& left_out) {
     for (int i = 1; i + 1 < face.corner_count; ++i) {
         const Vec3* a = entry(model.vertices, face.vertex[0]);
         const Vec3* b = entry(model.vertices, face.vertex[i]);

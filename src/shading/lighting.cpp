@@ -130,11 +130,7 @@ void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color surface,
     normalize(rec.normal);
     float c = dot(rec.normal, path.unit);
     if (!(c > 0)) c = 0;
-    float a = 1;
-    if (light.type != kInfiniteLight) {
-        const float d = path.distance;
-        a = 100 / (0.0004f * d * d + d + 50);
-    }
+    const float a = light.type == kInfiniteLight ? 1.0f : distance_falloff(path.distance);
     sum += light.diffuse * (surface * c) * a;
 }
 

@@ -15,6 +15,9 @@ inline LightPath light_path(Vec3 point, Vec3 light) {
     return {normalized(to), length(to)};
 }
 
+// How a light's diffuse colour falls off over distance d: 2 at the light, about 1 at 45 units.
+inline float distance_falloff(float d) { return 100 / (0.0004f * d * d + d + 50); }
+
 // Adds light i's diffuse colour at rec.hit_point on a surface of diffuse colour surface to
 // sum (normalises rec.normal in place); path is light_path (rec.hit_point, light i's pos).
 void diffuse_term(ShadeRecord& rec, int i, const LightPath& path, Color surface, Color& sum);

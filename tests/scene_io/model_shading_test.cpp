@@ -16,6 +16,8 @@
 #include "scene_io/obj_scene.h"
 #include "scene_io_fixture.h"
 #include "shading/shader_registry.h"
+#include "image_bytes.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -52,8 +54,9 @@ protected:
     }
     // The scene as load_obj_scene makes it from text, or (ball) a sphere primitive of the
     // model's grey material; a camera on -z, a light beside it.
-    void make(const std::string& text, bool ball = false) {
+    void make(const std::string& text, bool ball = false, int level = 6) {
         reset_scene();
+        debug_level = level;
         scene.width = scene.height = kSide;
         if (ball) {
             auto* s = new Sphere();
@@ -145,6 +148,79 @@ TEST_F(ModelShading, VertexColoursTintTheFace) {
     EXPECT_GT(diffuse.b, 110);
     ASSERT_EQ(mesh_shading.colours.size(), 4u);
     EXPECT_EQ(mesh_shading.colours[3].r, 1.0f);  // a vertex without colour is white
+}
+
+// A quad of two faces with texture coordinates from (0, 0) at the bottom left to (1, 1),
+// under a material whose diffuse map is a 2 x 2 picture: red top left, green top right,
+// blue bottom left, white bottom right.
+constexpr const char* kTexturedQuad =
+    "mtllib quad.mtl\nv -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "usemtl picture\nf 4/4 3/3 2/2 1/1\n";
+
+class TexturedModel : public ModelShading {
+protected:
+    void write_picture(const std::string& name) {
+        Texture picture;
+        picture.width = picture.height = 2;
+        picture.rgb = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};  // rows from the top
+        write(name, bmp_file(picture));
+    }
+    // The diffuse colour at p (on the quad) of its first face holding p.
+    Color diffuse_at(Vec3 p) {
+        for (const PrimitiveBase* prim : scene.primitives) {
+            const auto& t = *static_cast<const Triangle*>(prim);
+            const Corners w = corner_weights(t.vertex_a, t.vertex_b, t.vertex_c, t.normal, p);
+            if (w.a < -1e-4f || w.b < -1e-4f || w.c < -1e-4f) continue;
+            Color ambient, diffuse;
+            t.surface_colours(p, ambient, diffuse);
+            return diffuse;
+        }
+        ADD_FAILURE() << "no face holds the point";
+        return {};
+    }
+};
+
+// Texels read back at the texel centres, v up as OBJ files mean it, times the material's
+// diffuse colour (Kd 1 1 1: 255); between centres the blend of the four around.
+TEST_F(TexturedModel, TheDiffuseMapColoursTheFaceAtItsTextureCoordinates) {
+    write_picture("picture.bmp");
+    write("quad.mtl", "newmtl picture\nKd 1 1 1\nmap_Kd picture.bmp\n");
+    make(kTexturedQuad);
+    const struct {
+        Vec3 p;
+        Color expected;
+    } cases[] = {
+        {{-0.5f, 0.5f, 0}, {255, 0, 0}},   // the top left texel's centre
+        {{0.5f, 0.5f, 0}, {0, 255, 0}},
+        {{-0.5f, -0.5f, 0}, {0, 0, 255}},  // v = 0.25: the bottom row
+        {{0.5f, -0.5f, 0}, {255, 255, 255}},
+        {{0, 0.5f, 0}, {127.5f, 127.5f, 0}},  // halfway between red and green
+    };
+    for (const auto& c : cases) {
+        const Color d = diffuse_at(c.p);
+        EXPECT_NEAR(d.r, c.expected.r, 0.5f) << c.p.x << "," << c.p.y;
+        EXPECT_NEAR(d.g, c.expected.g, 0.5f) << c.p.x << "," << c.p.y;
+        EXPECT_NEAR(d.b, c.expected.b, 0.5f) << c.p.x << "," << c.p.y;
+    }
+    EXPECT_EQ(mesh_shading.textures.count(), 1);
+}
+
+// Two materials naming one picture decode it once; a picture that is not there leaves the
+// material's colour, with one warning naming it and the material.
+TEST_F(TexturedModel, APictureIsReadOnceAndAMissingOneKeepsTheColour) {
+    write_picture("picture.bmp");
+    write("quad.mtl", "newmtl picture\nKd 1 1 1\nmap_Kd picture.bmp\nnewmtl again\nKd 1 1 1\nmap_Kd picture.bmp\n"
+                      "newmtl lost\nKd 0.5 0.5 0.5\nmap_Kd nowhere.png\n");
+    LogCapture capture;
+    make(std::string(kTexturedQuad) + "usemtl again\nf 1/1 2/2 3/3\nusemtl lost\nf 1/1 2/2 3/3\n", false, 5);
+    EXPECT_EQ(mesh_shading.textures.count(), 2);  // the picture, and the place of the missing one
+    EXPECT_EQ(mesh_shading.maps.size(), 2u);
+    EXPECT_NE(capture.status().find("nowhere.png' of material lost in quad.mtl not read"), std::string::npos)
+        << capture.status();
+    const auto& lost = *static_cast<const Triangle*>(scene.primitives.back());
+    Color ambient, diffuse;
+    lost.surface_colours({0, 0, 0}, ambient, diffuse);
+    EXPECT_EQ(diffuse.r, 127.5f);
 }
 
 }  // namespace
