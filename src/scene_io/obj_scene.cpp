@@ -1,6 +1,7 @@
 #include "scene_io/obj_scene.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include <limits>
 
@@ -51,7 +52,9 @@ struct SharedStart {
 int32_t share_map(const TextureMap& map, const Material& material, const char* library) {
     if (map.path.empty()) return -1;
     char what[400];
-    std::snprintf(what, sizeof what, "of material %.150s in %.200s", printable(material.name).text, printable(library).text);
+    char name[sizeof material.name];
+    std::snprintf(name, sizeof name, "%.*s", static_cast<int>(std::strcspn(material.name, "\r\n")), material.name);
+    std::snprintf(what, sizeof what, "of material %.150s in %.200s", printable(name).text, printable(library).text);
     const int32_t texture = load_texture(mesh_shading.textures, map.path.c_str(), what);
     if (texture < 0) return -1;
     mesh_shading.maps.push_back({texture, {map.scale[0], map.scale[1]}, {map.offset[0], map.offset[1]}});

@@ -17,7 +17,6 @@
 #include "scene_io_fixture.h"
 #include "shading/shader_registry.h"
 #include "image_bytes.h"
-#include "support/log_capture.h"
 
 namespace {
 
@@ -69,7 +68,7 @@ protected:
         } else {
             testing::internal::CaptureStdout();
             ASSERT_EQ(load_obj_scene(write("model.obj", text).c_str(), scene), 1);
-            testing::internal::GetCapturedStdout();
+            logged = testing::internal::GetCapturedStdout();
         }
         PrimitiveBase* lamp = make_light(kPointLight);
         lamp->pos = {-4, 5, -8};
@@ -85,6 +84,7 @@ protected:
         NormalEngine().render(scene);
         return scene.frame_image;
     }
+    std::string logged;  // what the load printed
 };
 
 // Blended vertex normals shade a tessellated ball as the true sphere is shaded, away from
@@ -211,12 +211,10 @@ TEST_F(TexturedModel, APictureIsReadOnceAndAMissingOneKeepsTheColour) {
     write_picture("picture.bmp");
     write("quad.mtl", "newmtl picture\nKd 1 1 1\nmap_Kd picture.bmp\nnewmtl again\nKd 1 1 1\nmap_Kd picture.bmp\n"
                       "newmtl lost\nKd 0.5 0.5 0.5\nmap_Kd nowhere.png\n");
-    LogCapture capture;
     make(std::string(kTexturedQuad) + "usemtl again\nf 1/1 2/2 3/3\nusemtl lost\nf 1/1 2/2 3/3\n", false, 5);
     EXPECT_EQ(mesh_shading.textures.count(), 2);  // the picture, and the place of the missing one
     EXPECT_EQ(mesh_shading.maps.size(), 2u);
-    EXPECT_NE(capture.status().find("nowhere.png' of material lost in quad.mtl not read"), std::string::npos)
-        << capture.status();
+    EXPECT_NE(logged.find("nowhere.png' of material lost in quad.mtl not read"), std::string::npos) << logged;
     const auto& lost = *static_cast<const Triangle*>(scene.primitives.back());
     Color ambient, diffuse;
     lost.surface_colours({0, 0, 0}, ambient, diffuse);
