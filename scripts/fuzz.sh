@@ -14,7 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-targets=(scene_file_fuzz obj_mtl_fuzz command_fuzz value_readers_fuzz)
+targets=(scene_file_fuzz obj_mtl_fuzz command_fuzz value_readers_fuzz texture_file_fuzz)
 [ $# -gt 1 ] && targets=("${@:2}")
 build="$PWD/build-fuzz"
 

@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev libsdl1.2-dev libpng-dev libstb-dev xvfb xdotool
+packages=(cmake g++ ninja-build libgtest-dev libbenchmark-dev libsdl1.2-dev libpng-dev libturbojpeg0-dev libstb-dev xvfb xdotool
   clang libclang-rt-14-dev libomp-14-dev valgrind parallel)
 
 missing=()

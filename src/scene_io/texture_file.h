@@ -6,9 +6,12 @@
 #include "geometry/texture.h"
 #include "geometry/texture_set.h"
 
-// Images beyond these bounds are refused from their header, before they are decoded.
+// Images beyond these bounds are refused from their header, before they are decoded:
+// more than kMaxTextureSide texels a side, or more than max_texture_bytes of RGB texels
+// (3 bytes each). Files of more than kMaxTextureBytes are not read.
 inline constexpr int32_t kMaxTextureSide = 16384;
-inline constexpr uint64_t kMaxTextureBytes = uint64_t{256} << 20;  // decoded, 3 bytes a texel; files too
+inline constexpr uint64_t kMaxTextureBytes = uint64_t{256} << 20;
+extern uint64_t max_texture_bytes;  // kMaxTextureBytes; the texture fuzz target lowers it
 
 // Why an image was not read, for the warning.
 struct TextureFailure {
@@ -16,7 +19,8 @@ struct TextureFailure {
 };
 
 // Decodes a PNG, JPEG, TGA or BMP image held in memory into texture (8-bit RGB: grey is
-// spread over the three channels, alpha is dropped, 16-bit channels are cut to 8).
+// spread over the three channels, alpha is dropped, 16-bit channels are cut to 8), the
+// kind told by the first bytes (see image_decoders.h).
 // Returns false, texture left as it was, when the bytes are no such image, a damaged one
 // or one beyond the bounds; failure then says why.
 bool decode_texture(const uint8_t* bytes, size_t size, Texture& texture, TextureFailure& failure);

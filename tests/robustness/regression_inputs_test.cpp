@@ -32,6 +32,7 @@ constexpr Target kTargets[] = {
     {"obj_mtl", "obj_mtl_fuzz"},
     {"command", "command_fuzz"},
     {"value_readers", "value_readers_fuzz"},
+    {"texture_file", "texture_file_fuzz"},
 };
 
 std::vector<fs::path> inputs_of(const fs::path& folder) {

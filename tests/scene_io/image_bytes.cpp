@@ -30,11 +30,12 @@ uint32_t crc32(const std::string& bytes) {
     return crc ^ 0xffffffffu;
 }
 
-// The picture's rows bottom-up, each texel blue, green, red, each row padded to a
-// multiple of pad bytes: what BMP and TGA files hold.
-std::string bottom_up_bgr(const Texture& picture, int pad) {
+// The picture's rows bottom-up (or top row first), each texel blue, green, red, each row
+// padded to a multiple of pad bytes: what BMP and TGA files hold.
+std::string bgr_rows(const Texture& picture, int pad, bool top_down = false) {
     std::string out;
-    for (int32_t y = picture.height - 1; y >= 0; --y) {
+    for (int32_t row = 0; row < picture.height; ++row) {
+        const int32_t y = top_down ? row : picture.height - 1 - row;
         const size_t row_start = out.size();
         for (int32_t x = 0; x < picture.width; ++x) {
             const uint8_t* texel = &picture.rgb[3 * static_cast<size_t>(y * picture.width + x)];
@@ -75,15 +76,15 @@ std::string png_header(uint32_t width, uint32_t height) {
     return out;
 }
 
-std::string bmp_file(const Texture& picture) {
-    const std::string pixels = bottom_up_bgr(picture, 4);
+std::string bmp_file(const Texture& picture, bool top_down) {
+    const std::string pixels = bgr_rows(picture, 4, top_down);
     std::string out = "BM";
     put32(out, static_cast<uint32_t>(54 + pixels.size()));
     put32(out, 0);   // reserved
     put32(out, 54);  // where the pixels start
     put32(out, 40);  // BITMAPINFOHEADER
     put32(out, static_cast<uint32_t>(picture.width));
-    put32(out, static_cast<uint32_t>(picture.height));  // positive: rows bottom-up
+    put32(out, static_cast<uint32_t>(top_down ? -picture.height : picture.height));
     put16(out, 1);                                       // planes
     put16(out, 24);                                      // bits a pixel
     put32(out, 0);                                       // no compression
@@ -98,7 +99,7 @@ std::string tga_file(const Texture& picture) {
     put16(out, static_cast<uint32_t>(picture.width));
     put16(out, static_cast<uint32_t>(picture.height));
     out += {24, 0};  // bits a pixel; origin bottom left
-    return out + bottom_up_bgr(picture, 1);
+    return out + bgr_rows(picture, 1);
 }
 
 std::string jpeg_file(const Texture& picture, int quality) {

@@ -14,8 +14,9 @@ std::string png_file(const Texture& picture);
 // The signature and IHDR chunk of an 8-bit RGB PNG of any claimed size, without data.
 std::string png_header(uint32_t width, uint32_t height);
 
-// An uncompressed 24-bit BMP, rows bottom-up and padded to 4 bytes, as most files are.
-std::string bmp_file(const Texture& picture);
+// An uncompressed 24-bit BMP, rows padded to 4 bytes and stored bottom-up, as most files
+// are, or top row first (its height then negative).
+std::string bmp_file(const Texture& picture, bool top_down = false);
 
 // An uncompressed 24-bit TGA with its origin at the bottom left, as most files are.
 std::string tga_file(const Texture& picture);

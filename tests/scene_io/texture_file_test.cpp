@@ -43,6 +43,7 @@ TEST_F(TextureFile, DecodesEachFormatTopRowFirst) {
     } cases[] = {
         {"t.png", png_file(picture), 0},
         {"t.bmp", bmp_file(picture), 0},
+        {"top_down.bmp", bmp_file(picture, true), 0},
         {"t.tga", tga_file(picture), 0},
         {"t.jpg", jpeg_file(picture, 100), 4},
         {"no_extension", png_file(picture), 0},  // the bytes tell the kind, not the name
@@ -55,6 +56,17 @@ TEST_F(TextureFile, DecodesEachFormatTopRowFirst) {
         for (size_t i = 0; i < picture.rgb.size(); ++i)
             EXPECT_NEAR(texture.rgb[i], picture.rgb[i], c.tolerance) << c.name << " byte " << i;
     }
+}
+
+// A JPEG cut short keeps what was decoded (libjpeg-turbo's warning), as viewers show it.
+TEST_F(TextureFile, AJpegCutShortKeepsItsSize) {
+    Texture picture{64, 64, std::vector<uint8_t>(64 * 64 * 3)};
+    for (size_t i = 0; i < picture.rgb.size(); ++i) picture.rgb[i] = static_cast<uint8_t>(i * 7 % 251);
+    const std::string jpeg = jpeg_file(picture, 90);
+    ASSERT_TRUE(decode("cut.jpg", jpeg.substr(0, jpeg.size() * 3 / 4))) << failure.text;
+    EXPECT_EQ(texture.width, 64);
+    EXPECT_EQ(texture.height, 64);
+    EXPECT_EQ(texture.rgb.size(), picture.rgb.size());
 }
 
 // Grey spreads over the three channels; alpha is dropped, whatever it holds.
@@ -92,14 +104,18 @@ TEST_F(TextureFile, ImagesBeyondTheBoundsAreRefusedFromTheirHeader) {
     }
     // Just within the bound (268,418,043 bytes) the decoder is reached, and finds no data.
     EXPECT_FALSE(decode("big.png", png_header(9459, 9459)));
-    EXPECT_EQ(std::string(failure.text).rfind("damaged image (", 0), 0u) << failure.text;
+    EXPECT_EQ(std::string(failure.text).rfind("damaged PNG (", 0), 0u) << failure.text;
 }
 
 TEST_F(TextureFile, FilesThatAreNoImageSayWhy) {
     const std::string png = png_file(three_by_two());
+    const std::string jpeg = jpeg_file(three_by_two(), 90);
+    // A chunk named with an escape byte, which the reason quotes.
+    const std::string odd_chunk = png_header(2, 2) + std::string(4, '\0') + "\x1b[2J" + std::string(4, '\0');
+    const std::string no_ihdr = png.substr(0, 8) + std::string(16, 'x');
+    const std::string jpeg_garbage = jpeg.substr(0, 3) + std::string(40, 'x');
     ASSERT_EQ(mkfifo((dir / "pipe.png").c_str(), 0600), 0);
     std::filesystem::create_directory(dir / "folder.png");
-    const std::string missing = "none.png", folder = "folder.png", fifo = "pipe.png";
     const struct {
         const char* name;
         const char* bytes;  // written unless null
@@ -111,7 +127,10 @@ TEST_F(TextureFile, FilesThatAreNoImageSayWhy) {
         {"pipe.png", nullptr, 0, "not a regular file"},  // never opened: it would block
         {"empty.png", "", 0, "not a PNG, JPEG, TGA or BMP image, or a damaged one"},
         {"text.png", "newmtl Skin\n", 12, "not a PNG, JPEG, TGA or BMP image, or a damaged one"},
-        {"cut.png", png.data(), png.size() - 20, "damaged image ("},
+        {"cut.png", png.data(), png.size() - 20, "damaged PNG ("},
+        {"odd_chunk.png", odd_chunk.data(), odd_chunk.size(), "damaged PNG ([1B][5B][32]J: invalid chunk type)"},
+        {"no_ihdr.png", no_ihdr.data(), no_ihdr.size(), "damaged PNG (no IHDR)"},
+        {"garbage.jpg", jpeg_garbage.data(), jpeg_garbage.size(), "damaged JPEG ("},
     };
     for (const auto& c : cases) {
         const std::string path = (dir / c.name).string();
