@@ -14,6 +14,7 @@ LeafRecord make_leaf_record(const PrimitiveBase* prim) {
         leaf.geometry[1] = tri->vertex_b;
         leaf.geometry[2] = tri->vertex_c;
         leaf.geometry[3] = tri->normal;
+        leaf.perimeter = l1_perimeter(tri->vertex_a, tri->vertex_b, tri->vertex_c);
     } else if (typeid(*prim) == typeid(Sphere)) {
         leaf.kind = LeafKind::kSphere;
         leaf.geometry[0] = prim->pos;

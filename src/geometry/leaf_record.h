@@ -9,7 +9,7 @@
 #include "geometry/triangle.h"
 
 enum class LeafKind : uint32_t {
-    kTriangle,  // geometry: vertex_a, vertex_b, vertex_c, normal
+    kTriangle,  // geometry: vertex_a, vertex_b, vertex_c, normal; perimeter: their l1_perimeter
     kSphere,    // geometry: centre, (radius, 0, 0)
     kOther,     // tested through the primitive's own intersect
 };
@@ -17,6 +17,7 @@ enum class LeafKind : uint32_t {
 struct alignas(64) LeafRecord {
     Vec3 geometry[4];
     LeafKind kind = LeafKind::kOther;
+    float perimeter = 0;  // triangles: what the slack of their edges grows with
     const PrimitiveBase* prim = nullptr;
 };
 static_assert(sizeof(LeafRecord) == 64);
@@ -30,7 +31,7 @@ inline bool leaf_intersect(const LeafRecord& leaf, const Ray& ray, HitRecord& hi
     const Vec3* g = leaf.geometry;
     switch (leaf.kind) {
     case LeafKind::kTriangle:
-        return triangle_hit(g[0], g[1], g[2], g[3], ray, hit);
+        return triangle_hit(g[0], g[1], g[2], g[3], leaf.perimeter, ray, hit);
     case LeafKind::kSphere:
         return sphere_hit(g[0], g[1].x, ray, hit);
     case LeafKind::kOther:

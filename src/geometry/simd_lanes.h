@@ -31,6 +31,7 @@ struct SseLanes {
     static V sub(V a, V b) { return _mm_sub_ps(a, b); }
     static V mul(V a, V b) { return _mm_mul_ps(a, b); }
     static V div(V a, V b) { return _mm_div_ps(a, b); }
+    static V abs(V a) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), a); }  // the sign bit cleared, as std::fabs
     // b unless a > b (a < b), as "if (a > b) b = a" does, NaN included.
     static V max(V a, V b) { return _mm_max_ps(a, b); }
     static V min(V a, V b) { return _mm_min_ps(a, b); }
@@ -55,6 +56,7 @@ struct AvxLanes {
     [[gnu::target("avx2")]] static V sub(V a, V b) { return _mm256_sub_ps(a, b); }
     [[gnu::target("avx2")]] static V mul(V a, V b) { return _mm256_mul_ps(a, b); }
     [[gnu::target("avx2")]] static V div(V a, V b) { return _mm256_div_ps(a, b); }
+    [[gnu::target("avx2")]] static V abs(V a) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), a); }
     [[gnu::target("avx2")]] static V max(V a, V b) { return _mm256_max_ps(a, b); }
     [[gnu::target("avx2")]] static V min(V a, V b) { return _mm256_min_ps(a, b); }
     // The SSE comparisons' predicates: ordered, false where either side is NaN.

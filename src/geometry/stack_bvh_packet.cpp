@@ -138,43 +138,45 @@ int each_lane(const LeafRecord& leaf, int lanes, const VisitOne& visit_one) {
 // Origins and directions of a packet's rays, for the leaf tests.
 template <typename L>
 struct PacketLines {
-    typename L::V origin[3], dir[3];
+    typename L::V origin[3], dir[3], slack;  // slack: origin_slack of the origins
     PacketLines(const Ray* rays, int count) {
         load_lanes<L>(rays, count, &Ray::origin, origin);
         load_lanes<L>(rays, count, &Ray::dir, dir);
+        slack = origin_slack<L>(origin[0], origin[1], origin[2]);
     }
 };
 
-// triangle_hit (a, b, c, normal) for the rays of a packet at once, lane by lane the same
-// float operations in the same order: the lanes whose hit it is, with their distances
-// in t, against each lane's limit.
+// triangle_hit of a triangle's leaf record for the rays of a packet at once, lane by lane
+// the same float operations in the same order: the lanes whose hit it is, with their
+// distances in t, against each lane's limit.
 template <typename L, typename V = typename L::V>
-int triangle_hit_lanes(const Vec3* g, const PacketLines<L>& r, V limit, V& t) {
-    const Vec3 a = g[0], b = g[1], c = g[2], n = g[3];
+int triangle_hit_lanes(const LeafRecord& leaf, const PacketLines<L>& r, V limit, V& t) {
+    const Vec3 a = leaf.geometry[0], b = leaf.geometry[1], c = leaf.geometry[2], n = leaf.geometry[3];
     const auto set = [](float v) { return L::set1(v); };
     // plane_crossing: dot (normal, dir), then dot (a - origin, normal) / it.
     const V denom = L::add(L::add(L::mul(set(n.x), r.dir[0]), L::mul(set(n.y), r.dir[1])), L::mul(set(n.z), r.dir[2]));
-    const V to_x = L::sub(set(a.x), r.origin[0]), to_y = L::sub(set(a.y), r.origin[1]),
-            to_z = L::sub(set(a.z), r.origin[2]);
-    t = L::div(L::add(L::add(L::mul(to_x, set(n.x)), L::mul(to_y, set(n.y))), L::mul(to_z, set(n.z))), denom);
+    const V to[3] = {L::sub(set(a.x), r.origin[0]), L::sub(set(a.y), r.origin[1]), L::sub(set(a.z), r.origin[2])};
+    t = L::div(L::add(L::add(L::mul(to[0], set(n.x)), L::mul(to[1], set(n.y))), L::mul(to[2], set(n.z))), denom);
     V inside = L::and_not(L::eq(denom, L::zero()), L::ge(t, L::zero()));
     inside = L::bit_and(inside, L::bit_and(L::gt(t, set(kMinTriangleDistance)), L::lt(t, limit)));
     if (L::mask(inside) == 0) return 0;
     const V px = L::add(r.origin[0], L::mul(r.dir[0], t)), py = L::add(r.origin[1], L::mul(r.dir[1], t)),
             pz = L::add(r.origin[2], L::mul(r.dir[2], t));
-    // dot (normal, cross (to - from, p - from)) < 0 turns the lane away, for each edge.
-    const auto outside = [&](Vec3 from, Vec3 to) {
-        const Vec3 u = to - from;
-        const V vx = L::sub(px, set(from.x)), vy = L::sub(py, set(from.y)), vz = L::sub(pz, set(from.z));
-        const V wx = L::sub(L::mul(set(u.y), vz), L::mul(set(u.z), vy));
-        const V wy = L::sub(L::mul(set(u.z), vx), L::mul(set(u.x), vz));
-        const V wz = L::sub(L::mul(set(u.x), vy), L::mul(set(u.y), vx));
-        const V side = L::add(L::add(L::mul(set(n.x), wx), L::mul(set(n.y), wy)), L::mul(set(n.z), wz));
-        return L::lt(side, L::zero());
-    };
-    inside = L::and_not(outside(a, b), inside);
-    inside = L::and_not(outside(b, c), inside);
-    inside = L::and_not(outside(c, a), inside);
+    const Vec3 ab = b - a, bc = c - b, ca = a - c;
+    const V side_ab = edge_value<L>(n, a, ab, px, py, pz), side_bc = edge_value<L>(n, b, bc, px, py, pz),
+            side_ca = edge_value<L>(n, c, ca, px, py, pz);
+    // triangle_hit's edge rule in every lane: the rough bound first, then, where a lane
+    // still in has a value below 0 (a sign bit set), each edge's own slack.
+    const EdgeSlack<L> slack(t, L::abs(denom), r.slack, leaf.perimeter);
+    const auto clearly_out = [&](V side) { return slack.clearly_outside(side); };
+    inside = L::and_not(L::bit_or(L::bit_or(clearly_out(side_ab), clearly_out(side_bc)), clearly_out(side_ca)), inside);
+    if (L::mask(L::bit_and(L::bit_or(L::bit_or(side_ab, side_bc), side_ca), inside)) != 0) {
+        const auto outside = [&](V side, Vec3 u) {
+            return slack.outside(side, edge_value<L>(n, {}, u, r.dir[0], r.dir[1], r.dir[2]), l1_norm(u));
+        };
+        inside =
+            L::and_not(L::bit_or(L::bit_or(outside(side_ab, ab), outside(side_bc, bc)), outside(side_ca, ca)), inside);
+    }
     return L::mask(inside);
 }
 
@@ -217,7 +219,7 @@ int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count)
             alignas(32) float limits[L::kCount], distances[L::kCount];
             for (int lane = 0; lane < L::kCount; ++lane) limits[lane] = hits[lane].t;
             typename L::V hit_t;
-            const int hit_lanes = triangle_hit_lanes<L>(leaf.geometry, lines, L::load(limits), hit_t) & lanes;
+            const int hit_lanes = triangle_hit_lanes<L>(leaf, lines, L::load(limits), hit_t) & lanes;
             L::store(distances, hit_t);
             for (int open = hit_lanes; open != 0; open &= open - 1) {
                 const int lane = __builtin_ctz(static_cast<unsigned>(open));
