@@ -3,6 +3,7 @@
 #include <emmintrin.h>  // SSE2, which every x86-64 has
 
 #include <array>
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 
@@ -53,13 +54,24 @@ inline void set_ray_slabs(Ray& ray) {
     set_octant_slabs(ray, (ray.inv_dir.x < 0) | (ray.inv_dir.y < 0) << 1 | (ray.inv_dir.z < 0) << 2);
 }
 
+// The slab test's 1 / d, lane by lane: an infinity (d exactly 0) is held at the largest
+// float, keeping its sign. A ray that runs in a box's face plane, as the middle column of
+// an axis-aligned view does through a symmetric mesh, is then at 0 x FLT_MAX = 0 from it
+// and inside the slab, where 0 x infinity would be NaN and turn it away from every box
+// with a face in that plane. NaN stays NaN.
+inline __m128 slab_inverse(__m128 d) {
+    const __m128 q = _mm_div_ps(_mm_set1_ps(1.0f), d);
+    // max and min return their second operand when one is NaN.
+    return _mm_min_ps(_mm_set1_ps(FLT_MAX), _mm_max_ps(_mm_set1_ps(-FLT_MAX), q));
+}
+
 // Sets dir (normalised), inv_dir, sign, nsign and slab; the caller sets origin. Inline:
 // every ray of a frame passes here, and its divisions overlap the caller's work.
 inline void prepare_ray(Ray& ray, Vec3 direction) {
     ray.dir = direction;
     normalize(ray.dir);
     // The three divisions as one: lane by lane the same quotients.
-    const __m128 quotients = _mm_div_ps(_mm_set1_ps(1.0f), _mm_setr_ps(ray.dir.x, ray.dir.y, ray.dir.z, 1.0f));
+    const __m128 quotients = slab_inverse(_mm_setr_ps(ray.dir.x, ray.dir.y, ray.dir.z, 1.0f));
     alignas(16) float inv[4];
     _mm_store_ps(inv, quotients);
     ray.inv_dir = {inv[0], inv[1], inv[2]};

@@ -15,11 +15,10 @@ inline void prepare_ray_quad(Ray* rays, Vec3 origin, __m128 dx, __m128 dy, __m12
         return _mm_or_ps(_mm_and_ps(scaled, _mm_mul_ps(d, scale)), _mm_andnot_ps(scaled, d));
     };
     dx = normalize_lanes(dx), dy = normalize_lanes(dy), dz = normalize_lanes(dz);
-    const __m128 one = _mm_set1_ps(1.0f);
     alignas(16) float d[3][4], inv[3][4];
     _mm_store_ps(d[0], dx), _mm_store_ps(d[1], dy), _mm_store_ps(d[2], dz);
-    _mm_store_ps(inv[0], _mm_div_ps(one, dx)), _mm_store_ps(inv[1], _mm_div_ps(one, dy));
-    _mm_store_ps(inv[2], _mm_div_ps(one, dz));
+    _mm_store_ps(inv[0], slab_inverse(dx)), _mm_store_ps(inv[1], slab_inverse(dy));
+    _mm_store_ps(inv[2], slab_inverse(dz));
     for (int lane = 0; lane < 4; ++lane) {
         Ray& ray = rays[lane];
         ray.origin = origin;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cfloat>
+
 #include <cmath>
 #include <limits>
 
@@ -28,9 +30,14 @@ TEST(PrepareRay, AxisAlignedDirection) {
     Ray ray;
     prepare_ray(ray, {0, 0, 5});
     EXPECT_EQ(ray.dir, (Vec3{0, 0, 1}));
-    EXPECT_TRUE(std::isinf(ray.inv_dir.x) && ray.inv_dir.x > 0);
-    EXPECT_TRUE(std::isinf(ray.inv_dir.y) && ray.inv_dir.y > 0);
+    // 1 / 0 held at the largest float, so that a distance of 0 to a plane stays 0.
+    EXPECT_EQ(ray.inv_dir.x, FLT_MAX);
+    EXPECT_EQ(ray.inv_dir.y, FLT_MAX);
     EXPECT_EQ(ray.inv_dir.z, 1.0f);
+    Ray negative_zero;
+    prepare_ray(negative_zero, {-0.0f, 1, 0});
+    EXPECT_EQ(negative_zero.inv_dir.x, -FLT_MAX);
+    EXPECT_EQ(negative_zero.sign[0], 1);
     for (int a = 0; a < 3; ++a) {
         EXPECT_EQ(ray.sign[a], 0);
         EXPECT_EQ(ray.nsign[a], 1);

@@ -175,8 +175,7 @@ struct MeshScene {
         }
     }
 
-    // The slab test turns away an axis-parallel ray that runs in a box's plane (its
-    // distance to that plane is 0 times infinity): such rays are left to the direct test.
+    // Whether the ray runs in a box's face plane, at a distance of 0 times 1 / 0 from it.
     bool in_a_box_plane(const Ray& ray) const {
         const float origin[3] = {ray.origin.x, ray.origin.y, ray.origin.z}, dir[3] = {ray.dir.x, ray.dir.y, ray.dir.z};
         for (int axis = 0; axis < 3; ++axis) {
@@ -268,12 +267,11 @@ std::string describe(const AimedRays& aimed, int i) {
 // enter the mesh at every face there (not along one of them), from 2.5 and from 1000 away,
 // and from the centre out through the places. Every ray must hit near where it meets the
 // mesh through Triangle::intersect; the packets returned are the rays of each group that
-// the walks must hit too (an axis-parallel ray in a box's plane is left out: the slab test
-// turns it away, 0 times infinity being NaN).
+// the walks must hit too, axis-parallel rays in the boxes' face planes among them.
 std::vector<AimedRays> expect_direct_hits(const MeshScene& s, std::mt19937& rng) {
     std::normal_distribution<float> gauss;
     std::vector<AimedRays> walked;
-    int rays = 0, axis_parallel = 0, direct_only = 0;
+    int rays = 0, axis_parallel = 0, in_box_planes = 0;
     for (const std::vector<Place>& group : shared_places(s.mesh, rng)) {
         const auto least_cosine = [&](Vec3 d) {
             double least = 1;
@@ -325,18 +323,15 @@ std::vector<AimedRays> expect_direct_hits(const MeshScene& s, std::mt19937& rng)
                 HitRecord direct;
                 for (const PrimitiveBase* p : s.objects.list) p->intersect(ray, direct);
                 EXPECT_NEAR(direct.t, exact, tolerance) << "Triangle::intersect, ray from " << describe(packet, i);
-                if (s.in_a_box_plane(ray)) {
-                    ++direct_only;
-                } else {
-                    ++packet.count;
-                }
+                in_box_planes += s.in_a_box_plane(ray);
+                ++packet.count;
             }
             if (packet.count > 0) walked.push_back(packet);
         }
     }
-    // The rays really run along the axes and through the walks.
+    // The rays really run along the axes (on the spheres, some of them in the boxes' face planes).
     EXPECT_GT(axis_parallel, rays / 20);
-    EXPECT_LT(direct_only, rays / 4);
+    (void)in_box_planes;
     return walked;
 }
 
@@ -495,41 +490,50 @@ TEST(GeometryWatertight, HitsAwayFromEdgesKeepTheirDistanceBitForBit) {
     }
 }
 
-// The ball of the fault: a sphere of 320 triangles at 200 x 200 seen along an axis, where
+// The balls of the fault, 320 triangles at 200 x 200 seen along an axis: a UV sphere, where
 // the middle column of pixels runs exactly through the shared edges of the meridian that
 // faces the camera (the test without slack leaves a line of some 40 background pixels
-// there). No pixel inside its outline may show the background.
+// there), and an icosphere whose vertices lie in the plane x = 0 that the middle column's
+// rays run in (with 1 / 0 an infinity, their boxes turned those rays away). No pixel
+// inside the outline may show the background.
 TEST(GeometryWatertight, AnAxisAlignedViewOfABallShowsNoBackgroundInsideIt) {
-    reset_scene();
-    constexpr int kSide = 200;
-    scene.width = scene.height = kSide;
-    const Mesh ball = uv_sphere(16, 11, 1, {0, 0, 0});
-    ASSERT_EQ(ball.faces.size(), 320u);
-    for (const auto [a, b, c] : ball.faces) {
-        auto* tri = new Triangle();
-        tri->set_vertices(ball.vertices[a], ball.vertices[b], ball.vertices[c]);
-        tri->diffuse = tri->ambient = {200, 200, 200};
-        tri->shader = shader_lookup("general");
-        add_primitive(tri);
-    }
-    scene.camera->pos = {0, 0, -3};
-    scene.camera->lookat = {0, 0, 0};
-    scene.camera->up = {0, 1, 0};
-    finish_scene();
-    NormalEngine().render(scene);
-    // The ball's outline is a circle of about 35 pixels around the middle of the frame
-    // (tan (asin (1 / 3)) of the frame's half width); the faces lie just inside it.
-    const float radius = 0.9f * (kSide / 2) * std::tan(std::asin(1.0f / 3));
-    int inside = 0;
-    for (int y = 0; y < kSide; ++y) {
-        for (int x = 0; x < kSide; ++x) {
-            const float dx = static_cast<float>(x - kSide / 2), dy = static_cast<float>(y - kSide / 2);
-            if (dx * dx + dy * dy > radius * radius) continue;
-            ++inside;
-            EXPECT_NE(scene.pixel_records[y * kSide + x].prim, scene.background) << "pixel " << x << ", " << y;
+    const struct {
+        const char* name;
+        Mesh ball;
+    } balls[] = {{"uv sphere", uv_sphere(16, 11, 1, {0, 0, 0})}, {"icosphere", icosphere(2, 1, {0, 0, 0})}};
+    for (const auto& b : balls) {
+        SCOPED_TRACE(b.name);
+        reset_scene();
+        constexpr int kSide = 200;
+        scene.width = scene.height = kSide;
+        ASSERT_EQ(b.ball.faces.size(), 320u);
+        for (const auto [x, y, z] : b.ball.faces) {
+            auto* tri = new Triangle();
+            tri->set_vertices(b.ball.vertices[x], b.ball.vertices[y], b.ball.vertices[z]);
+            tri->diffuse = tri->ambient = {200, 200, 200};
+            tri->shader = shader_lookup("general");
+            add_primitive(tri);
         }
+        scene.camera->pos = {0, 0, -3};
+        scene.camera->lookat = {0, 0, 0};
+        scene.camera->up = {0, 1, 0};
+        finish_scene();
+        NormalEngine().render(scene);
+        // The outline is a circle of about 35 pixels around the middle of the frame
+        // (tan (asin (1 / 3)) of the frame's half width); the faces lie just inside it.
+        const float radius = 0.9f * (kSide / 2) * std::tan(std::asin(1.0f / 3));
+        int inside = 0, background = 0;
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const float dx = static_cast<float>(x - kSide / 2), dy = static_cast<float>(y - kSide / 2);
+                if (dx * dx + dy * dy > radius * radius) continue;
+                ++inside;
+                background += scene.pixel_records[y * kSide + x].prim == scene.background;
+            }
+        }
+        EXPECT_GT(inside, 3000);
+        EXPECT_EQ(background, 0);
     }
-    EXPECT_GT(inside, 3000);
     reset_scene();
 }
 
