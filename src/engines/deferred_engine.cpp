@@ -5,22 +5,17 @@
 
 #include "core/debug_log.h"
 #include "engines/engine_frame.h"
+#include "engines/tile_walk.h"
 #include "geometry/primitive.h"
 #include "shading/trace.h"
 
 namespace {
 
-// Interpolates the records of a tile whose corners agree (or below sub_level).
-bool interpolate_if_done(int x, int y, int s) {
-    if (s >= scene.sub_level && !deferred_tile_check(x, y, s)) return false;
-    interpolate_records(x, y, s);
-    return true;
-}
+bool deferred_is_final(int x, int y, int s) { return s < scene.sub_level || deferred_tile_check(x, y, s); }
 
 // Corners are traced for their geometry only: every pixel is shaded once, in shade_frame.
-void refine_deferred(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
-    refine_tile<ExitLog::kAfterLastQuarter>(f, x, y, s, record_pixel, interpolate_if_done);
-}
+constexpr TileRules kDeferredRules = {record_corners, EngineStream::kDeferredTiles, deferred_is_final,
+                                      interpolate_records};
 
 Vec3 bilinear(Vec3 tl, Vec3 tr, Vec3 bl, Vec3 br, float u, float v) {
     return tl * ((1 - u) * (1 - v)) + tr * (u * (1 - v)) + bl * ((1 - u) * v) + br * (u * v);
@@ -53,10 +48,13 @@ void shade_frame(const FrameArea& f) {
 }  // namespace
 
 void DeferredEngine::render(Scene& s) {
-    shade_frame(walk_grid(s, waves_, EngineStream::kDeferredTiles, refine_deferred));
+    start_grid_frame(s);
+    const FrameArea f = frame_area(s);
+    refine_grid(f, grid_size(s), kDeferredRules);
+    shade_frame(f);
 }
 
-void deferred_tile(int64_t x, int64_t y, int64_t s) { refine_deferred(frame_area(scene), x, y, s); }
+void deferred_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(scene), x, y, s, kDeferredRules); }
 
 bool deferred_tile_check(int x, int y, int s) {
     debug_log(1, "{deferred_tile_check\n");
@@ -73,7 +71,6 @@ bool deferred_tile_check(int x, int y, int s) {
 void interpolate_records(int x, int y, int s) {
     assert(s > 0 && x >= 0 && y >= 0 && x + s < scene.width);
     debug_log(1, "{interpolate: %i\n", s);
-    // Copies: the top-left slot is among those written.
     const ShadeRecord tl = record_at(scene, x, y), tr = record_at(scene, x + s, y);
     const ShadeRecord bl = record_at(scene, x, y + s), br = record_at(scene, x + s, y + s);
     const float w = 1.0f / static_cast<float>(s);
@@ -82,6 +79,8 @@ void interpolate_records(int x, int y, int s) {
         ShadeRecord* slot = &record_at(scene, x, y + i);
         float u = 0;
         for (int j = 0; j < s; ++j, u += w, ++slot) {
+            // Traced slots keep their own geometry; so do those an earlier tile filled.
+            if (slot->tag != UNTRACED) continue;
             slot->prim = tl.prim;
             slot->tag = tl.tag;
             slot->depth = tl.depth;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "core/debug_log.h"
 #include "core/frame_step.h"
 #include "core/random.h"
-#include "shading/trace.h"
 
 FrameArea frame_area(const Scene& s) {
     if (s.width <= 0 || s.height <= 0) return {};
@@ -16,23 +16,6 @@ FrameArea frame_area(const Scene& s) {
 
 int grid_size(const Scene& s) { return std::max(s.sub_dis, 1); }
 
-namespace {
-
-void trace_if_untraced(const FrameArea& f, int64_t x, int64_t y, CornerTrace trace) {
-    if (!in_area(f, x, y)) return;
-    if (record_at(scene, static_cast<int>(x), static_cast<int>(y)).tag == UNTRACED)
-        trace(static_cast<float>(x), static_cast<float>(y));
-}
-
-}  // namespace
-
-void trace_untraced_corners(const FrameArea& f, int64_t x, int64_t y, int64_t s, CornerTrace trace) {
-    trace_if_untraced(f, x, y, trace);
-    trace_if_untraced(f, x + s, y, trace);
-    trace_if_untraced(f, x, y + s, trace);
-    trace_if_untraced(f, x + s, y + s, trace);
-}
-
 void mark_untraced(Scene& s) {
     ShadeRecord* records = s.pixel_records.data();
     const long count = static_cast<long>(s.pixel_records.size());
@@ -42,4 +25,11 @@ void mark_untraced(Scene& s) {
 
 void seed_engine_stream(EngineStream engine, uint32_t part) {
     seed_rand15_stream(frame_index, part, static_cast<uint32_t>(engine));
+}
+
+void start_grid_frame(Scene& s) {
+    debug_log(2, "entering render loop\n");
+#pragma omp parallel if (worth_threads(static_cast<long>(s.pixel_records.size())))
+    mark_untraced(s);
+    std::fill(s.frame_image.begin(), s.frame_image.end(), 0);
 }

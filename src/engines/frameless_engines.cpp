@@ -36,7 +36,8 @@ void FramelessEngine::render(Scene& s) {
 namespace {
 
 // One frame of 20 tiles of size sub_dis over the last picture, each placed by
-// place(area, a, x, y) from the engine's stream.
+// place(area, a, x, y) from the engine's stream. All are placed before any is traced:
+// each pixel traced draws from a stream of its own.
 template <typename Place>
 void refine_random_tiles(Scene& s, EngineStream stream, Place place) {
     debug_log(2, "entering render loop\n");
@@ -44,11 +45,9 @@ void refine_random_tiles(Scene& s, EngineStream stream, Place place) {
     const FrameArea f = frame_area(s);
     const int64_t a = grid_size(s);
     seed_engine_stream(stream, 0);
-    for (int i = 0; i < kFramelessTiles; ++i) {
-        int64_t x, y;
-        place(f, a, x, y);
-        subsample_tile(x, y, a);
-    }
+    int64_t x[kFramelessTiles], y[kFramelessTiles];
+    for (int i = 0; i < kFramelessTiles; ++i) place(f, a, x[i], y[i]);
+    for (int i = 0; i < kFramelessTiles; ++i) subsample_tile(x[i], y[i], a);
 }
 
 }  // namespace

@@ -5,24 +5,23 @@
 
 #include "core/debug_log.h"
 #include "engines/engine_frame.h"
+#include "engines/tile_walk.h"
 #include "shading/trace.h"
 
 namespace {
 
-// Fills a tile whose corners match (or at sub_level and below) by interpolation.
-bool interpolate_if_done(int x, int y, int s) {
-    if (s > scene.sub_level && !tile_matches(x, y, s)) return false;
-    if (interpolate) interpolate_colours(x, y, s, record_at(scene, x + s, y + s).tag);
-    return true;
+bool subsampled_is_final(int x, int y, int s) { return s <= scene.sub_level || tile_matches(x, y, s); }
+
+void fill_colours(int x, int y, int s) { interpolate_colours(x, y, s, record_at(scene, x + s, y + s).tag); }
+
+// Without interpolation the picture shows the traced pixels only.
+TileRules subsampling_rules() {
+    return {trace_corners, EngineStream::kSubSampler, subsampled_is_final, interpolate ? fill_colours : nullptr};
 }
 
-void refine_subsampled(const FrameArea& f, int64_t x, int64_t y, int64_t s) {
-    refine_tile<ExitLog::kBeforeLastQuarter>(f, x, y, s, trace_pixel, interpolate_if_done);
-}
-
-// Odd tiles that split leave pixels nothing fills: the halves of a tile of size s cover
-// its first 2 x (s / 2) + 1 columns and rows, and their far edge is nobody's corner. Those
-// are traced here, so that every pixel of the frame is reached.
+// Odd tiles that split leave pixels nothing fills: the quarters of a tile of size s cover
+// its first 2 x (s / 2) columns and rows. Those are traced here, so that every pixel of
+// the frame is reached.
 void trace_gaps(const FrameArea& f) {
 #pragma omp parallel for schedule(dynamic, 1) if (worth_threads(static_cast<long>(f.width) * f.height))
     for (int y = 0; y < f.height; ++y) {
@@ -35,12 +34,13 @@ void trace_gaps(const FrameArea& f) {
 }  // namespace
 
 void SubSampler::render(Scene& s) {
-    const FrameArea f = walk_grid(s, waves_, EngineStream::kSubSampler, refine_subsampled);
-    // Without interpolation the picture shows the traced pixels only.
+    start_grid_frame(s);
+    const FrameArea f = frame_area(s);
+    refine_grid(f, grid_size(s), subsampling_rules());
     if (interpolate) trace_gaps(f);
 }
 
-void subsample_tile(int64_t x, int64_t y, int64_t s) { refine_subsampled(frame_area(scene), x, y, s); }
+void subsample_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(scene), x, y, s, subsampling_rules()); }
 
 bool tile_matches(int x, int y, int s) {
     if (!tile_colours_match(x, y, s)) return false;
@@ -74,11 +74,13 @@ void interpolate_colours(int x, int y, int s, int32_t tag) {
     }
     const float w = 1.0f / static_cast<float>(s);
     float v = 0;
-    for (int i = 0; i <= s; ++i, v += w) {
+    for (int i = 0; i < s; ++i, v += w) {
         uint8_t* pixel = image_at(scene, x, y + i);
         ShadeRecord* slot = &record_at(scene, x, y + i);
         float u = 0;
-        for (int j = 0; j <= s; ++j, u += w, pixel += 3, ++slot) {
+        for (int j = 0; j < s; ++j, u += w, pixel += 3, ++slot) {
+            // Traced pixels keep their colour; so do those an earlier tile filled.
+            if (slot->tag != UNTRACED) continue;
             slot->tag = tag;
             // Bilinear as two steps along the edges and one between them: corners of one
             // colour give exactly that colour, whatever rounding the weights carry.

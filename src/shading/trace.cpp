@@ -69,23 +69,6 @@ void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
     store_record(px, py, rec);
 }
 
-// The record a primary ray's shader is given: what the ray hit, or the background.
-// Field by field: a temporary built first and copied over would be read back in 16-byte
-// pieces from its smaller stores, which stalls every pixel.
-void primary_record(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec) {
-    const PrimitiveBase* prim = found ? hit.prim : scene.background;
-    rec.prim = prim;
-    rec.screen = {x, y, 0};
-    rec.tag = prim->objnum;
-    rec.light_index = 0;
-    rec.origin = {};
-    rec.hit_point = found ? hit.point : Vec3{};
-    rec.dir = ray.dir;
-    rec.normal = {};
-    rec.depth = 0;
-    rec.reserved = 0;
-}
-
 // Starts fetching the primitive records that shading the found hits among the count
 // (bit i for hits[i]) reads, a triangle's 216 bytes: the cache misses of neighbouring
 // pixels' primitives then overlap instead of coming one after another. Always inline: GCC
@@ -99,6 +82,22 @@ void primary_record(float x, float y, const Ray& ray, const HitRecord& hit, bool
 }
 
 }  // namespace
+
+// What the ray hit, or the background. Field by field: a temporary built first and copied
+// over would be read back in 16-byte pieces from its smaller stores, which stalls every pixel.
+void primary_record(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec) {
+    const PrimitiveBase* prim = found ? hit.prim : scene.background;
+    rec.prim = prim;
+    rec.screen = {x, y, 0};
+    rec.tag = prim->objnum;
+    rec.light_index = 0;
+    rec.origin = {};
+    rec.hit_point = found ? hit.point : Vec3{};
+    rec.dir = ray.dir;
+    rec.normal = {};
+    rec.depth = 0;
+    rec.reserved = 0;
+}
 
 void shade_sample(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
                   Color& colour) {
@@ -135,19 +134,6 @@ void find_primary_hits(const float* x, const float* y, int count, Ray* rays, Hit
         prefetch_hit_records(hits + first, hit, size);
         for (int i = 0; i < size; ++i) found[first + i] = (hit >> i & 1) != 0;
     }
-}
-
-void record_pixel(float x, float y) {
-    assert(scene.camera && scene.background);
-    int px, py;
-    if (!pixel_of(x, y, px, py)) return;
-    Ray ray;
-    set_primary_ray(ray, x, y);
-    HitRecord hit;
-    const bool found = nearest_hit(ray, hit);
-    ShadeRecord rec;
-    primary_record(x, y, ray, hit, found, rec);
-    store_record(px, py, rec);
 }
 
 void trace_pixel(float x, float y) {

@@ -11,10 +11,6 @@ struct HitRecord;
 // positions are allowed and truncated toward zero for the pixel they write.
 void trace_pixel(float x, float y);
 
-// trace_pixel's geometry without its shading: stores (inside the frame) the record that
-// trace_pixel would hand to the shader, as it hands it over; nothing of the frame is written.
-void record_pixel(float x, float y);
-
 // trace_pixel of (x, y), (x + 1, y), ... (x + count - 1, y) in that order, with the
 // primary rays of neighbouring pixels traced together: every pixel and record comes out
 // as trace_pixel would make it.
@@ -30,6 +26,10 @@ void trace_sample(float x, float y, ShadeRecord& rec, Color& colour);
 // as trace_sample finds them, traced together in packets: found[i] tells whether
 // hits[i] holds a hit.
 void find_primary_hits(const float* x, const float* y, int count, Ray* rays, HitRecord* hits, bool* found);
+
+// The record trace_sample hands to the shader for position (x, y), from its ray and what
+// find_primary_hits found for it: trace_pixel's geometry without its shading.
+void primary_record(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec);
 
 // The rest of trace_sample for position (x, y), from its ray and what find_primary_hits
 // found for it.

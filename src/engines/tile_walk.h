@@ -1,0 +1,39 @@
+#pragma once
+// The refinement of sub-sampling tiles, one tile size at a time. Every tile of a size is
+// decided from corners traced before that size began, so the tiles of a size never wait
+// on each other and the order they are taken in changes nothing. A corner two tiles want
+// is traced once, by whichever claims it first, from the pixel's own random stream, so
+// who traces it changes nothing either. Final tiles are filled after the last split, when
+// no corner is read any more.
+#include <cstdint>
+
+#include "engines/engine_frame.h"
+
+// Traces count pixels (x[i], y[i]) of the frame, all different, their primary rays
+// together: trace_corners stores colours and records as trace_pixel does, each pixel
+// from the random stream (stream, its pixel number); record_corners stores the records
+// record_pixel stores, which draw no random numbers.
+using CornerTrace = void (*)(const int* x, const int* y, int count, EngineStream stream);
+void trace_corners(const int* x, const int* y, int count, EngineStream stream);
+void record_corners(const int* x, const int* y, int count, EngineStream stream);
+
+// What an engine makes of its tiles.
+struct TileRules {
+    CornerTrace trace;
+    EngineStream stream;
+    // Asked of a tile of size 2 or more that lies wholly inside the frame, its corners
+    // traced: true when it is final, false when it is split into quarters.
+    bool (*is_final)(int x, int y, int s);
+    // Fills a final tile's s x s pixels (its right column and bottom row belong to the
+    // tiles beside and below it); null leaves them as they are.
+    void (*fill)(int x, int y, int s);
+};
+
+// Refines the tiles of side a with top-left corners 0, a, 2a, ... over the whole frame,
+// on all cores. Every slot of pixel_records must be UNTRACED.
+void refine_grid(const FrameArea& f, int64_t a, const TileRules& rules);
+
+// Refines the one tile with top-left (x, y) and side s on this thread: a corner whose slot
+// is no longer UNTRACED is taken as the frame holds it. Tiles that reach past the frame
+// are split until their parts inside it are whole; nothing outside it is touched.
+void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s, const TileRules& rules);
