@@ -15,7 +15,7 @@ bool deferred_is_final(int x, int y, int s) { return s < scene.sub_level || defe
 
 // Corners are traced for their geometry only: every pixel is shaded once, in shade_frame.
 constexpr TileRules kDeferredRules = {record_corners, EngineStream::kDeferredTiles, deferred_is_final,
-                                      interpolate_records};
+                                      interpolate_records, nullptr};
 
 Vec3 bilinear(Vec3 tl, Vec3 tr, Vec3 bl, Vec3 br, float u, float v) {
     return tl * ((1 - u) * (1 - v)) + tr * (u * (1 - v)) + bl * ((1 - u) * v) + br * (u * v);

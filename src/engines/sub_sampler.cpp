@@ -13,10 +13,12 @@ namespace {
 bool subsampled_is_final(int x, int y, int s) { return s <= scene.sub_level || tile_matches(x, y, s); }
 
 void fill_colours(int x, int y, int s) { interpolate_colours(x, y, s, record_at(scene, x + s, y + s).tag); }
+void fill_colour_edges(int x, int y, int s) { interpolate_colour_edges(x, y, s, record_at(scene, x + s, y + s).tag); }
 
 // Without interpolation the picture shows the traced pixels only.
 TileRules subsampling_rules() {
-    return {trace_corners, EngineStream::kSubSampler, subsampled_is_final, interpolate ? fill_colours : nullptr};
+    if (!interpolate) return {trace_corners, EngineStream::kSubSampler, subsampled_is_final, nullptr, nullptr};
+    return {trace_corners, EngineStream::kSubSampler, subsampled_is_final, fill_colours, fill_colour_edges};
 }
 
 // Odd tiles that split leave pixels nothing fills: the quarters of a tile of size s cover
@@ -62,34 +64,61 @@ bool tile_colours_match(int x, int y, int s) {
     return pass;
 }
 
+namespace {
+
+// The corner colours of a tile, per channel.
+struct TileCorners {
+    float tl[3], tr[3], bl[3], br[3];
+    TileCorners(int x, int y, int s) {
+        for (int ch = 0; ch < 3; ++ch) {
+            tl[ch] = image_at(scene, x, y)[ch];
+            tr[ch] = image_at(scene, x + s, y)[ch];
+            bl[ch] = image_at(scene, x, y + s)[ch];
+            br[ch] = image_at(scene, x + s, y + s)[ch];
+        }
+    }
+    // Bilinear as two steps along the edges and one between them: corners of one colour
+    // give exactly that colour, and u or v of exactly 1 gives the far edge's own blend.
+    void blend(float u, float v, uint8_t* pixel) const {
+        for (int ch = 0; ch < 3; ++ch) {
+            const float top = tl[ch] + (tr[ch] - tl[ch]) * u;
+            const float bottom = bl[ch] + (br[ch] - bl[ch]) * u;
+            pixel[ch] = static_cast<uint8_t>(std::clamp(top + (bottom - top) * v, 0.0f, 255.0f));
+        }
+    }
+};
+
+// Fills the pixel at (x, y) if it is still UNTRACED; traced pixels keep their colour, and
+// so do those an earlier tile filled.
+void fill_pixel(const TileCorners& c, int x, int y, float u, float v, int32_t tag) {
+    ShadeRecord& slot = record_at(scene, x, y);
+    if (slot.tag != UNTRACED) return;
+    slot.tag = tag;
+    c.blend(u, v, image_at(scene, x, y));
+}
+
+}  // namespace
+
 void interpolate_colours(int x, int y, int s, int32_t tag) {
     assert(s > 0 && x >= 0 && y >= 0 && x + s < scene.width);
     debug_log(1, "{interpolate: %i\n", s);
-    float tl[3], tr[3], bl[3], br[3];
-    for (int ch = 0; ch < 3; ++ch) {
-        tl[ch] = image_at(scene, x, y)[ch];
-        tr[ch] = image_at(scene, x + s, y)[ch];
-        bl[ch] = image_at(scene, x, y + s)[ch];
-        br[ch] = image_at(scene, x + s, y + s)[ch];
-    }
+    const TileCorners corners(x, y, s);
     const float w = 1.0f / static_cast<float>(s);
     float v = 0;
     for (int i = 0; i < s; ++i, v += w) {
-        uint8_t* pixel = image_at(scene, x, y + i);
-        ShadeRecord* slot = &record_at(scene, x, y + i);
         float u = 0;
-        for (int j = 0; j < s; ++j, u += w, pixel += 3, ++slot) {
-            // Traced pixels keep their colour; so do those an earlier tile filled.
-            if (slot->tag != UNTRACED) continue;
-            slot->tag = tag;
-            // Bilinear as two steps along the edges and one between them: corners of one
-            // colour give exactly that colour, whatever rounding the weights carry.
-            for (int ch = 0; ch < 3; ++ch) {
-                const float top = tl[ch] + (tr[ch] - tl[ch]) * u;
-                const float bottom = bl[ch] + (br[ch] - bl[ch]) * u;
-                pixel[ch] = static_cast<uint8_t>(std::clamp(top + (bottom - top) * v, 0.0f, 255.0f));
-            }
-        }
+        for (int j = 0; j < s; ++j, u += w) fill_pixel(corners, x + j, y + i, u, v, tag);
     }
     debug_log(1, "}interpolate\n");
+}
+
+void interpolate_colour_edges(int x, int y, int s, int32_t tag) {
+    assert(s > 0 && x >= 0 && y >= 0 && x + s < scene.width);
+    const TileCorners corners(x, y, s);
+    const float w = 1.0f / static_cast<float>(s);
+    float t = 0;
+    for (int k = 0; k < s; ++k, t += w) {
+        fill_pixel(corners, x + s, y + k, 1.0f, t, tag);
+        fill_pixel(corners, x + k, y + s, t, 1.0f, tag);
+    }
 }

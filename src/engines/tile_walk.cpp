@@ -41,7 +41,8 @@ struct Tile {
 // The walk's lists and marks, kept from frame to frame: once the largest frame has been
 // walked, no frame allocates. One walk at a time.
 struct WalkStore {
-    std::vector<Tile> level, next, finals;
+    std::vector<Tile> level, next;
+    std::vector<uint8_t> final;    // per tile of the level
     std::vector<uint8_t> claimed;  // per pixel, for the grid's walk
 };
 WalkStore store;
@@ -55,13 +56,16 @@ T* at_least(std::vector<T>& v, size_t n) {
 uint32_t pixel_number(int x, int y) { return static_cast<uint32_t>(y) * static_cast<uint32_t>(scene.width) + x; }
 
 // The grid's walk claims a corner with an atomic mark per pixel: its slots are all
-// UNTRACED when it starts, and a mark stands for a trace done or under way.
+// UNTRACED when it starts, and a mark stands for a trace done or under way. The tag is
+// read only once the mark is ours, so never while a trace writes it: a slot that a fill
+// reached is not UNTRACED, and no fill runs while tiles claim corners.
 struct MarkClaims {
     uint8_t* marks;
     int width;
     bool claim(int x, int y) const {
         const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
-        return std::atomic_ref<uint8_t>(marks[at]).exchange(1, std::memory_order_relaxed) == 0;
+        return std::atomic_ref<uint8_t>(marks[at]).exchange(1, std::memory_order_relaxed) == 0 &&
+               record_at(scene, x, y).tag == UNTRACED;
     }
 };
 // One tile's walk runs on one thread and asks the slot's tag, which its trace sets.
@@ -100,37 +104,39 @@ void split(const FrameArea& f, const Tile& t, const TileRules& rules, const Clai
     if (kept > 0) std::copy(quarters, quarters + kept, next + next_count.fetch_add(kept, std::memory_order_relaxed));
 }
 
-// Decides the count tiles of store.level, size by size, then fills the final ones. Every
-// tile listed has size 2 or more and its corners in the frame traced.
+// Decides the count tiles of store.level, size by size: the final ones are filled, then
+// the others split. Every tile listed has size 2 or more and its corners in the frame
+// traced or filled.
 template <typename Claims>
 void walk(const FrameArea& f, size_t count, const TileRules& rules, const Claims& claims, bool parallel) {
-    size_t final_count = 0;
     while (count > 0) {
         // A tile has four quarters, and is final or split.
         Tile* next = at_least(store.next, 4 * count);
-        Tile* finals = at_least(store.finals, final_count + count);
+        uint8_t* final = at_least(store.final, count);
         const Tile* level = store.level.data();
-        std::atomic<size_t> next_size{0}, finals_size{final_count};
+        std::atomic<size_t> next_size{0};
+        // Fills write slots still UNTRACED that no other tile of the size writes, and read
+        // corners that were done before the size began.
 #pragma omp parallel for schedule(dynamic, 16) if (parallel)
         for (size_t k = 0; k < count; ++k) {
             const Tile& t = level[k];
-            if (tile_inside_frame(f, t.x, t.y, t.s) &&
-                rules.is_final(static_cast<int>(t.x), static_cast<int>(t.y), static_cast<int>(t.s))) {
-                if (rules.fill) finals[finals_size.fetch_add(1, std::memory_order_relaxed)] = t;
-            } else {
-                split(f, t, rules, claims, next, next_size);
-            }
+            final[k] = tile_inside_frame(f, t.x, t.y, t.s) &&
+                       rules.is_final(static_cast<int>(t.x), static_cast<int>(t.y), static_cast<int>(t.s));
+            if (final[k] && rules.fill) rules.fill(static_cast<int>(t.x), static_cast<int>(t.y), static_cast<int>(t.s));
         }
+        if (rules.fill_edges) {
+#pragma omp parallel for schedule(dynamic, 16) if (parallel)
+            for (size_t k = 0; k < count; ++k)
+                if (final[k])
+                    rules.fill_edges(static_cast<int>(level[k].x), static_cast<int>(level[k].y),
+                                     static_cast<int>(level[k].s));
+        }
+#pragma omp parallel for schedule(dynamic, 16) if (parallel)
+        for (size_t k = 0; k < count; ++k)
+            if (!final[k]) split(f, level[k], rules, claims, next, next_size);
         count = next_size.load();
-        final_count = finals_size.load();
         std::swap(store.level, store.next);
     }
-    if (!rules.fill) return;
-    const Tile* finals = store.finals.data();
-    // The fills write slots still UNTRACED and read traced corners only: they never meet.
-#pragma omp parallel for schedule(dynamic, 16) if (parallel)
-    for (size_t k = 0; k < final_count; ++k)
-        rules.fill(static_cast<int>(finals[k].x), static_cast<int>(finals[k].y), static_cast<int>(finals[k].s));
 }
 
 }  // namespace
