@@ -13,12 +13,15 @@ namespace {
 bool subsampled_is_final(int x, int y, int s) { return s <= scene.sub_level || tile_matches(x, y, s); }
 
 void fill_colours(int x, int y, int s) { interpolate_colours(x, y, s, record_at(scene, x + s, y + s).tag); }
-void fill_colour_edges(int x, int y, int s) { interpolate_colour_edges(x, y, s, record_at(scene, x + s, y + s).tag); }
+// A final tile's corners all have one tag.
+void fill_colour_line(int x, int y, int dx, int dy, int s) {
+    interpolate_colour_line(x, y, dx, dy, s, record_at(scene, x + s * dx, y + s * dy).tag);
+}
 
 // Without interpolation the picture shows the traced pixels only.
 TileRules subsampling_rules() {
     if (!interpolate) return {trace_corners, EngineStream::kSubSampler, subsampled_is_final, nullptr, nullptr};
-    return {trace_corners, EngineStream::kSubSampler, subsampled_is_final, fill_colours, fill_colour_edges};
+    return {trace_corners, EngineStream::kSubSampler, subsampled_is_final, fill_colours, fill_colour_line};
 }
 
 // Odd tiles that split leave pixels nothing fills: the quarters of a tile of size s cover
@@ -69,12 +72,15 @@ namespace {
 // The corner colours of a tile, per channel.
 struct TileCorners {
     float tl[3], tr[3], bl[3], br[3];
-    TileCorners(int x, int y, int s) {
+    TileCorners(int x, int y, int s)
+        : TileCorners(image_at(scene, x, y), image_at(scene, x + s, y), image_at(scene, x, y + s),
+                      image_at(scene, x + s, y + s)) {}
+    TileCorners(const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d) {
         for (int ch = 0; ch < 3; ++ch) {
-            tl[ch] = image_at(scene, x, y)[ch];
-            tr[ch] = image_at(scene, x + s, y)[ch];
-            bl[ch] = image_at(scene, x, y + s)[ch];
-            br[ch] = image_at(scene, x + s, y + s)[ch];
+            tl[ch] = a[ch];
+            tr[ch] = b[ch];
+            bl[ch] = c[ch];
+            br[ch] = d[ch];
         }
     }
     // Bilinear as two steps along the edges and one between them: corners of one colour
@@ -112,13 +118,13 @@ void interpolate_colours(int x, int y, int s, int32_t tag) {
     debug_log(1, "}interpolate\n");
 }
 
-void interpolate_colour_edges(int x, int y, int s, int32_t tag) {
-    assert(s > 0 && x >= 0 && y >= 0 && x + s < scene.width);
-    const TileCorners corners(x, y, s);
+void interpolate_colour_line(int x, int y, int dx, int dy, int s, int32_t tag) {
+    assert(s > 0 && x >= 0 && y >= 0 && x + s * dx < scene.width && y + s * dy < scene.height);
+    const uint8_t* from = image_at(scene, x, y);
+    const uint8_t* to = image_at(scene, x + s * dx, y + s * dy);
+    // Along an edge the tile's blend is the same steps between its two corners.
+    const TileCorners ends(from, to, from, to);
     const float w = 1.0f / static_cast<float>(s);
-    float t = 0;
-    for (int k = 0; k < s; ++k, t += w) {
-        fill_pixel(corners, x + s, y + k, 1.0f, t, tag);
-        fill_pixel(corners, x + k, y + s, t, 1.0f, tag);
-    }
+    float t = w;
+    for (int k = 1; k < s; ++k, t += w) fill_pixel(ends, x + k * dx, y + k * dy, t, 0.0f, tag);
 }

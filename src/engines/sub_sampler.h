@@ -24,6 +24,7 @@ bool tile_colours_match(int x, int y, int s);  // every corner within sub_var of
 // Fills the tile's s x s pixels (without its right column and bottom row) that are still
 // UNTRACED by bilinear interpolation of its corner colours, and gives them the tag.
 void interpolate_colours(int x, int y, int s, int32_t tag);
-// The same for the tile's right column and bottom row, without its bottom-right corner:
-// the pixels that the tiles beside and below leave UNTRACED because they were split.
-void interpolate_colour_edges(int x, int y, int s, int32_t tag);
+// Fills the pixels strictly between (x, y) and (x + s dx, y + s dy), an edge of a tile
+// inside the frame, that are still UNTRACED, as interpolate_colours fills that edge: the
+// same steps between its two corners. Gives them the tag.
+void interpolate_colour_line(int x, int y, int dx, int dy, int s, int32_t tag);

@@ -1,10 +1,10 @@
 #pragma once
 // The refinement of sub-sampling tiles, one tile size at a time. Every tile of a size is
 // decided from corners traced before that size began, so the tiles of a size never wait
-// on each other and the order they are taken in changes nothing. A corner two tiles want
-// is traced once, by whichever claims it first, from the pixel's own random stream, so
-// who traces it changes nothing either. The final tiles of a size are filled before the
-// split ones trace, so a split tile takes a corner that a fill reached as the fill left it.
+// on each other and the order they are taken in changes nothing. The final tiles of a size
+// are filled before the split ones trace, so a split tile takes a corner that a fill
+// reached as the fill left it; a corner two split tiles share is traced by one of them,
+// from the pixel's own random stream.
 #include <cstdint>
 
 #include "engines/engine_frame.h"
@@ -27,10 +27,11 @@ struct TileRules {
     // Fills a final tile's s x s pixels (its right column and bottom row belong to the
     // tiles beside and below it); null leaves them as they are.
     void (*fill)(int x, int y, int s);
-    // Called for each final tile once every final tile of its size is filled: fills what
-    // is left of its right column and bottom row, which split tiles beside and below it
-    // would otherwise trace. Null leaves them to those tiles.
-    void (*fill_edges)(int x, int y, int s);
+    // Fills the pixels strictly between (x, y) and (x + s dx, y + s dy), a final tile's
+    // edge, as that tile's fill would, where they are still UNTRACED: the right column and
+    // bottom row of a final tile, which the fill leaves, and which a split tile beside or
+    // below it would otherwise trace. Null leaves them to those tiles.
+    void (*fill_line)(int x, int y, int dx, int dy, int s);
 };
 
 // Refines the tiles of side a with top-left corners 0, a, 2a, ... over the whole frame,

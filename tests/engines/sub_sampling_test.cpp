@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -21,7 +23,8 @@ using SubSampling = EngineTest;
 // larger than the frame, odd tiles whose halves leave slots unfilled, and sub_dis below 1.
 TEST_F(SubSampling, AFlatWallGivesItsColourInEveryPixel) {
     const int sizes[][2] = {{1, 1}, {2, 2}, {3, 3}, {1, 7}, {7, 1}, {37, 23}, {33, 33}};
-    const int grids[] = {16, 5, 3, 1, 0, -3, 1000};
+    std::vector<int> grids = {0, -3, 1000};
+    for (int grid = 1; grid <= 64; ++grid) grids.push_back(grid);
     for (int engine_kind = 0; engine_kind < 3; ++engine_kind) {
         for (const auto& size : sizes) {
             for (int grid : grids) {
@@ -122,6 +125,119 @@ TEST_F(SubSampling, TilesPastTheFrameTouchNothingOutsideIt) {
     deferred_tile(-9, -9, 8);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 10; ++x) EXPECT_FALSE(traced(x, y)) << x << ", " << y;
+}
+
+// The tile rules, walked serially over the sub-sampler's own picture: from the grid of
+// sub_dis tiles, a tile inside the frame is final at or below sub_level or when its corners
+// match, and split into quarters otherwise. Each pixel may then be traced only at a
+// corner the rules reach or where no final tile covers it (odd sizes leave such pixels),
+// and shows its own trace or, untraced, a final tile's blend of its corners.
+class TileRulesReference {
+public:
+    TileRulesReference(const std::vector<uint8_t>& picture) : picture_(picture) {
+        const size_t pixels = static_cast<size_t>(scene.width) * scene.height;
+        corner_.assign(pixels, false);
+        blends_.assign(pixels, {});
+        const int a = std::max(1, scene.sub_dis);
+        for (int y = 0; y < scene.height; y += a)
+            for (int x = 0; x < scene.width; x += a) walk(x, y, a);
+    }
+
+    void expect_frame_follows(const std::vector<uint8_t>& traced_picture) const {
+        for (int y = 0; y < scene.height; ++y)
+            for (int x = 0; x < scene.width; ++x) {
+                const size_t p = static_cast<size_t>(y) * scene.width + x;
+                const uint8_t* got = &picture_[3 * p];
+                SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
+                ASSERT_NE(record_at(scene, x, y).tag, UNTRACED);
+                if (traced(x, y)) {
+                    EXPECT_TRUE(corner_[p] || blends_[p].empty());
+                    EXPECT_TRUE(std::equal(got, got + 3, &traced_picture[3 * p]));
+                    continue;
+                }
+                EXPECT_FALSE(corner_[p] && blends_[p].empty()) << "a corner nothing fills is traced";
+                const bool blended = std::any_of(blends_[p].begin(), blends_[p].end(), [&](const Blend& b) {
+                    bool near = b.tag == record_at(scene, x, y).tag;
+                    for (int ch = 0; ch < 3; ++ch) near = near && std::abs(b.colour[ch] - got[ch]) <= 1;
+                    return near;
+                });
+                EXPECT_TRUE(blended);
+            }
+    }
+
+private:
+    struct Blend {
+        int colour[3];
+        int32_t tag;
+    };
+
+    const uint8_t* at(int x, int y) const { return &picture_[3 * (static_cast<size_t>(y) * scene.width + x)]; }
+
+    bool matches(int x, int y, int s) const {
+        const int32_t tag = record_at(scene, x, y).tag;
+        for (auto [cx, cy] : {std::pair{x + s, y}, {x, y + s}, {x + s, y + s}})
+            if (record_at(scene, cx, cy).tag != tag) return false;
+        for (int ch = 0; ch < 3; ++ch) {
+            const int v[4] = {at(x, y)[ch], at(x + s, y)[ch], at(x, y + s)[ch], at(x + s, y + s)[ch]};
+            const float mean = (v[0] + v[1] + v[2] + v[3]) * 0.25f;
+            for (int c : v)
+                if (c < mean - scene.sub_var || c > mean + scene.sub_var) return false;
+        }
+        return true;
+    }
+
+    void mark_corner(int x, int y) {
+        if (x < scene.width && y < scene.height) corner_[static_cast<size_t>(y) * scene.width + x] = true;
+    }
+
+    void walk(int x, int y, int s) {
+        for (auto [cx, cy] : {std::pair{x, y}, {x + s, y}, {x, y + s}, {x + s, y + s}}) mark_corner(cx, cy);
+        if (s < 2) return;
+        const bool inside = x + s < scene.width && y + s < scene.height;
+        if (inside && (s <= scene.sub_level || matches(x, y, s))) {
+            const int32_t tag = record_at(scene, x + s, y + s).tag;
+            for (int i = 0; i <= s; ++i)
+                for (int j = 0; j <= s; ++j) {
+                    const float u = static_cast<float>(j) / s, v = static_cast<float>(i) / s;
+                    Blend b{{}, tag};
+                    for (int ch = 0; ch < 3; ++ch)
+                        b.colour[ch] = static_cast<int>(at(x, y)[ch] * (1 - u) * (1 - v) + at(x + s, y)[ch] * u * (1 - v) +
+                                                        at(x, y + s)[ch] * (1 - u) * v + at(x + s, y + s)[ch] * u * v);
+                    blends_[static_cast<size_t>(y + i) * scene.width + x + j].push_back(b);
+                }
+            return;
+        }
+        const int h = s / 2;
+        for (auto [qx, qy] : {std::pair{x, y}, {x + h, y}, {x, y + h}, {x + h, y + h}})
+            if (qx < scene.width && qy < scene.height) walk(qx, qy, h);
+    }
+
+    const std::vector<uint8_t>& picture_;
+    std::vector<bool> corner_;
+    std::vector<std::vector<Blend>> blends_;
+};
+
+TEST_F(SubSampling, EveryPixelFollowsTheTileRules) {
+    const int sizes[][2] = {{37, 23}, {33, 17}, {16, 16}};
+    const struct {
+        int sub_dis, sub_var, sub_level;
+    } settings[] = {{16, 30, 1}, {16, 0, 1}, {8, 80, 1}, {6, 30, 1}, {5, 30, 1}, {16, 30, 4}, {7, 10, 7}};
+    for (const auto& size : sizes) {
+        for (const auto& set : settings) {
+            SCOPED_TRACE(testing::Message() << size[0] << "x" << size[1] << " sub_dis " << set.sub_dis << " sub_var "
+                                            << set.sub_var << " sub_level " << set.sub_level);
+            make_wall_scene(size[0], size[1], paint_by_position, 0.45f);
+            scene.sub_dis = set.sub_dis;
+            scene.sub_var = set.sub_var;
+            scene.sub_level = set.sub_level;
+            NormalEngine normal;
+            const std::vector<uint8_t> traced_picture = render_with(normal);
+            forget_traces();
+            SubSampler sub;
+            const std::vector<uint8_t> picture = render_with(sub);
+            TileRulesReference(picture).expect_frame_follows(traced_picture);
+        }
+    }
 }
 
 TEST_F(SubSampling, GridOfOneGivesTheNormalFrame) {
