@@ -24,9 +24,8 @@ TileRules subsampling_rules() {
     return {trace_corners, EngineStream::kSubSampler, subsampled_is_final, fill_colours, fill_colour_line};
 }
 
-// Odd tiles that split leave pixels nothing fills: the quarters of a tile of size s cover
-// its first 2 x (s / 2) columns and rows. Those are traced here, so that every pixel of
-// the frame is reached.
+// Odd tiles that split leave pixels nothing fills (grid_leaves_gaps). Those are traced
+// here, so that every pixel of the frame is reached.
 void trace_gaps(const FrameArea& f) {
 #pragma omp parallel for schedule(dynamic, 1) if (worth_threads(static_cast<long>(f.width) * f.height))
     for (int y = 0; y < f.height; ++y) {
@@ -42,7 +41,7 @@ void SubSampler::render(Scene& s) {
     start_grid_frame(s);
     const FrameArea f = frame_area(s);
     refine_grid(f, grid_size(s), subsampling_rules());
-    if (interpolate) trace_gaps(f);
+    if (interpolate && grid_leaves_gaps(grid_size(s))) trace_gaps(f);
 }
 
 void subsample_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(scene), x, y, s, subsampling_rules()); }

@@ -257,6 +257,12 @@ void refine_grid(const FrameArea& f, int64_t a, const TileRules& rules) {
     walk(f, tiles, rules, g, parallel);
 }
 
+bool grid_leaves_gaps(int64_t a) {
+    for (; a >= 3; a /= 2)
+        if (a % 2 == 1) return true;
+    return false;
+}
+
 void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s, const TileRules& rules) {
     assert(s >= 1);
     if (!tile_touches_frame(f, x, y, s)) return;

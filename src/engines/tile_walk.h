@@ -38,6 +38,11 @@ struct TileRules {
 // on all cores. Every slot of pixel_records must be UNTRACED.
 void refine_grid(const FrameArea& f, int64_t a, const TileRules& rules);
 
+// Whether refine_grid with tiles of side a can leave pixels that no tile reaches: the
+// quarters of a split tile of odd size s >= 3 cover only its first 2 x (s / 2) columns
+// and rows.
+bool grid_leaves_gaps(int64_t a);
+
 // Refines the one tile with top-left (x, y) and side s on this thread: a corner whose slot
 // is no longer UNTRACED is taken as the frame holds it. Tiles that reach past the frame
 // are split until their parts inside it are whole; nothing outside it is touched.
