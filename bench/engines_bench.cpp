@@ -1,6 +1,7 @@
-// The render engines' frame times: every engine on bench/r1.orx, scenes/showcase.orx and
-// the 100k mesh at 512 x 512, normal and raster on the 1M mesh, and normal and the
-// sub-sampler on a floor numbered 0 and 7, on 1 thread and all.
+// The render engines' frame times at 512 x 512, on 1 thread and all: every engine on
+// bench/r1.orx, scenes/showcase.orx and the 100k mesh; normal and the grid engines on the
+// other shipped scenes; normal and raster on the 1M mesh; normal and the sub-sampler on
+// a floor numbered 0 and 7.
 #include <omp.h>
 
 #include <cstdio>
@@ -30,6 +31,9 @@ struct EngineScene {
 };
 
 std::string showcase_path() { return ORVEX_SOURCE_DIR "/scenes/showcase.orx"; }
+std::string test_orx_path() { return ORVEX_SOURCE_DIR "/test.orx"; }
+std::string terrain_path() { return ORVEX_SOURCE_DIR "/scenes/terrain.obj"; }
+std::string materials_path() { return ORVEX_SOURCE_DIR "/scenes/materials.obj"; }
 
 // A lit ball on a checker floor that is object 0, or object 7 behind seven specks out of
 // sight: the number once took for the untraced mark, so the sub-sampler retraced every
@@ -81,15 +85,19 @@ void engine_frame(State& state, const char* word, const EngineScene& where, int 
 }  // namespace
 
 void register_engine_figures() {
-    static const EngineScene scenes[] = {{"r1", r1},         {"showcase", showcase_path}, {"100k", mesh_100k},
-                                         {"1M", mesh_1m},    {"floor0", floor_0},         {"floor7", floor_7}};
+    static const EngineScene scenes[] = {
+        {"r1", r1},           {"showcase", showcase_path}, {"test.orx", test_orx_path}, {"terrain", terrain_path},
+        {"materials", materials_path}, {"100k", mesh_100k}, {"1M", mesh_1m}, {"floor0", floor_0}, {"floor7", floor_7}};
     for (const EngineScene& where : scenes) {
         const std::string label = where.label;
         const bool large = label == "1M", floor = label.starts_with("floor");
+        const bool shipped = label == "test.orx" || label == "terrain" || label == "materials";
         for (const char* word : kEngineWords) {
             const std::string name = word;
             if (large && name != "normal" && name != "raster") continue;
             if (floor && name != "normal" && name != "sub_sampler") continue;
+            if (shipped && name != "normal" && name != "sub_sampler" && name != "deferred" && name != "super_sampler")
+                continue;
             for (int t : bench_thread_counts())
                 benchmark::RegisterBenchmark(figure_name("engine", {word, where.label, "512"}, t).c_str(),
                                              engine_frame, word, where, t)
