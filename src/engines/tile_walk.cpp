@@ -59,6 +59,32 @@ private:
     int n_ = 0;
 };
 
+// The quarters one thread lists, handed to the shared list a batch at a time: one atomic
+// step per batch rather than per tile.
+class QuarterBatch {
+public:
+    QuarterBatch(Tile* list, std::atomic<size_t>& size) : list_(list), size_(size) {}
+    ~QuarterBatch() { flush(); }
+    QuarterBatch(const QuarterBatch&) = delete;
+    QuarterBatch& operator=(const QuarterBatch&) = delete;
+
+    void add(const Tile& t) {
+        tiles_[n_] = t;
+        if (++n_ == kSize) flush();
+    }
+    void flush() {
+        if (n_ > 0) std::copy(tiles_, tiles_ + n_, list_ + size_.fetch_add(n_, std::memory_order_relaxed));
+        n_ = 0;
+    }
+
+private:
+    static constexpr int kSize = 64;
+    Tile* list_;
+    std::atomic<size_t>& size_;
+    Tile tiles_[kSize];
+    int n_ = 0;
+};
+
 // The walk's lists and stamps, kept from frame to frame: once the largest frame has been
 // walked, no frame allocates. One walk at a time.
 struct WalkStore {
@@ -140,8 +166,8 @@ struct Generation {
     // Splits tile t: takes its left column and top row from a final tile beside or above
     // it, as that tile's fill would make them; adds the corners of its quarters that it
     // owns and nothing has reached to the batch; lists the quarters of size 2 or more that
-    // touch the frame in next, in generation next_g.
-    void split(const Tile& t, uint32_t next_g, CornerBatch& batch, Tile* next, std::atomic<size_t>& next_count) const {
+    // touch the frame, in generation next_g.
+    void split(const Tile& t, uint32_t next_g, CornerBatch& batch, QuarterBatch& next) const {
         if (rules.fill_line) {
             if (final_tile(t.x - t.s, t.y)) fill_line(t.x, t.y, 0, 1, t.s);
             if (final_tile(t.x, t.y - t.s)) fill_line(t.x, t.y, 1, 0, t.s);
@@ -150,19 +176,14 @@ struct Generation {
         for (const int64_t y : {t.y, t.y + h, t.y + 2 * h})
             for (const int64_t x : {t.x, t.x + h, t.x + 2 * h})
                 if (traces(t, x, y)) batch.add(x, y);
-        Tile quarters[4];
-        int kept = 0;
         for (const Tile& q : {Tile{t.x, t.y, h}, Tile{t.x + h, t.y, h}, Tile{t.x, t.y + h, h}, Tile{t.x + h, t.y + h, h}}) {
             if (!tile_touches_frame(f, q.x, q.y, q.s)) continue;
             log_entering(q.x, q.y, q.s);
             if (h < 2) continue;
-            quarters[kept++] = q;
+            next.add(q);
             stamp(store.listed, q, next_g);
         }
         debug_log(1, "Exiting sub sampler\n");
-        if (kept == 0) return;
-        Tile* into = next + next_count.fetch_add(kept, std::memory_order_relaxed);
-        std::copy(quarters, quarters + kept, into);
     }
 };
 
@@ -196,11 +217,13 @@ void walk(const FrameArea& f, size_t count, const TileRules& rules, uint32_t g, 
         {
 #pragma omp for schedule(dynamic, 16)
             for (size_t k = 0; k < count; ++k) final[k] = gen.decide(level[k]);
-            // Every corner of the pass is traced before the region ends.
+            // Every corner of the pass is traced, and every quarter listed, before the
+            // region ends.
             CornerBatch batch(rules);
+            QuarterBatch quarters(next, next_size);
 #pragma omp for schedule(dynamic, 4) nowait
             for (size_t k = 0; k < count; ++k)
-                if (!final[k]) gen.split(level[k], next_g, batch, next, next_size);
+                if (!final[k]) gen.split(level[k], next_g, batch, quarters);
         }
         count = next_size.load();
         g = next_g;
