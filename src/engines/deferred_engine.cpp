@@ -30,7 +30,8 @@ void shade_frame(const FrameArea& f) {
         seed_engine_stream(EngineStream::kDeferredShading, static_cast<uint32_t>(y));
         for (int x = 0; x < f.width; ++x) {
             ShadeRecord& rec = record_at(scene, x, y);
-            if (rec.tag == UNTRACED) {
+            if (!reached(x, y)) {
+                reach(x, y);
                 trace_pixel(static_cast<float>(x), static_cast<float>(y));
                 continue;
             }
@@ -52,6 +53,7 @@ void DeferredEngine::render(Scene& s) {
     const FrameArea f = frame_area(s);
     refine_grid(f, grid_size(s), kDeferredRules);
     shade_frame(f);
+    finish_grid_frame(s);
 }
 
 void deferred_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(scene), x, y, s, kDeferredRules); }
@@ -80,7 +82,8 @@ void interpolate_records(int x, int y, int s) {
         float u = 0;
         for (int j = 0; j < s; ++j, u += w, ++slot) {
             // Traced slots keep their own geometry; so do those an earlier tile filled.
-            if (slot->tag != UNTRACED) continue;
+            if (reached(x + j, y + i)) continue;
+            reach(x + j, y + i);
             slot->prim = tl.prim;
             slot->tag = tl.tag;
             slot->depth = tl.depth;

@@ -16,6 +16,6 @@ public:
 void deferred_tile(int64_t x, int64_t y, int64_t s);
 // For a tile inside the frame: true when its four corner tags are equal.
 bool deferred_tile_check(int x, int y, int s);
-// Fills the tile's s x s slots (without its right column and bottom row) that are still
-// UNTRACED with records interpolated from its corners.
+// Fills the tile's s x s slots (without its right column and bottom row) that the frame
+// has not reached with records interpolated from its corners.
 void interpolate_records(int x, int y, int s);

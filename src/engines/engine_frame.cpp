@@ -27,9 +27,34 @@ void seed_engine_stream(EngineStream engine, uint32_t part) {
     seed_rand15_stream(frame_index, part, static_cast<uint32_t>(engine));
 }
 
+ReachMask reach_mask;
+
+void start_reach(const FrameArea& f) {
+    const size_t pixels = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+    if (reach_mask.bytes.size() < pixels) reach_mask.bytes.resize(pixels);
+    reach_mask.width = static_cast<size_t>(f.width);
+    std::fill(reach_mask.bytes.begin(), reach_mask.bytes.begin() + static_cast<std::ptrdiff_t>(pixels), 0);
+}
+
 void start_grid_frame(Scene& s) {
     debug_log(2, "entering render loop\n");
-#pragma omp parallel if (worth_threads(static_cast<long>(s.pixel_records.size())))
-    mark_untraced(s);
-    std::fill(s.frame_image.begin(), s.frame_image.end(), 0);
+    start_reach(frame_area(s));
+}
+
+void finish_grid_frame(Scene& s) {
+    const FrameArea f = frame_area(s);
+#pragma omp parallel for schedule(static) if (worth_threads(int64_t{f.width} * f.height))
+    for (int y = 0; y < f.height; ++y) {
+        const uint8_t* row = &reach_mask.bytes[static_cast<size_t>(y) * reach_mask.width];
+        for (int x = 0; x < f.width; ++x) {
+            if (row[x]) continue;
+            record_at(s, x, y).tag = UNTRACED;
+            std::fill_n(image_at(s, x, y), 3, 0);
+        }
+    }
+    // Rows past the frame area (buffers shorter than the frame) hold nothing of it.
+    const size_t shown = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
+    for (size_t i = shown; i < s.pixel_records.size(); ++i) s.pixel_records[i].tag = UNTRACED;
+    std::fill(s.frame_image.begin() + static_cast<std::ptrdiff_t>(std::min(3 * shown, s.frame_image.size())),
+              s.frame_image.end(), 0);
 }

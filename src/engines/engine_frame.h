@@ -3,6 +3,7 @@
 // grid's tile size, untraced marks and their random streams.
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/parallel_pixels.h"
 #include "core/scene.h"
@@ -55,6 +56,21 @@ enum class EngineStream : uint32_t {
 };
 void seed_engine_stream(EngineStream engine, uint32_t part);
 
-// The start of a sub-sampling grid's frame: every slot UNTRACED (on all cores) and a
-// black image.
+// The pixels that a sub-sampling frame has reached so far (traced or filled), a byte
+// each. The tiles ask it rather than the slots' tags, so that a frame can start without a
+// pass over every slot; a slot's tag is set whenever its pixel is reached.
+struct ReachMask {
+    std::vector<uint8_t> bytes;
+    size_t width = 0;
+};
+extern ReachMask reach_mask;
+// No pixel of the frame reached.
+void start_reach(const FrameArea& f);
+inline bool reached(int x, int y) { return reach_mask.bytes[static_cast<size_t>(y) * reach_mask.width + x] != 0; }
+inline void reach(int x, int y) { reach_mask.bytes[static_cast<size_t>(y) * reach_mask.width + x] = 1; }
+
+// The start and the end of a sub-sampling grid's frame. It ends as if every slot had
+// been tagged UNTRACED and the image made black at its start: the pixels the frame did
+// not reach are made so at its end (on all cores).
 void start_grid_frame(Scene& s);
+void finish_grid_frame(Scene& s);

@@ -43,6 +43,7 @@ void refine_random_tiles(Scene& s, EngineStream stream, Place place) {
     debug_log(2, "entering render loop\n");
     mark_untraced(s);
     const FrameArea f = frame_area(s);
+    start_reach(f);
     const int64_t a = grid_size(s);
     seed_engine_stream(stream, 0);
     int64_t x[kFramelessTiles], y[kFramelessTiles];

@@ -30,8 +30,11 @@ void trace_gaps(const FrameArea& f) {
 #pragma omp parallel for schedule(dynamic, 1) if (worth_threads(static_cast<long>(f.width) * f.height))
     for (int y = 0; y < f.height; ++y) {
         seed_engine_stream(EngineStream::kSubSamplerGaps, static_cast<uint32_t>(y));
-        for (int x = 0; x < f.width; ++x)
-            if (record_at(scene, x, y).tag == UNTRACED) trace_pixel(static_cast<float>(x), static_cast<float>(y));
+        for (int x = 0; x < f.width; ++x) {
+            if (reached(x, y)) continue;
+            reach(x, y);
+            trace_pixel(static_cast<float>(x), static_cast<float>(y));
+        }
     }
 }
 
@@ -42,6 +45,7 @@ void SubSampler::render(Scene& s) {
     const FrameArea f = frame_area(s);
     refine_grid(f, grid_size(s), subsampling_rules());
     if (interpolate && grid_leaves_gaps(grid_size(s))) trace_gaps(f);
+    finish_grid_frame(s);
 }
 
 void subsample_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(scene), x, y, s, subsampling_rules()); }
@@ -93,12 +97,12 @@ struct TileCorners {
     }
 };
 
-// Fills the pixel at (x, y) if it is still UNTRACED; traced pixels keep their colour, and
-// so do those an earlier tile filled.
+// Fills the pixel at (x, y) if the frame has not reached it; traced pixels keep their
+// colour, and so do those an earlier tile filled.
 void fill_pixel(const TileCorners& c, int x, int y, float u, float v, int32_t tag) {
-    ShadeRecord& slot = record_at(scene, x, y);
-    if (slot.tag != UNTRACED) return;
-    slot.tag = tag;
+    if (reached(x, y)) return;
+    reach(x, y);
+    record_at(scene, x, y).tag = tag;
     c.blend(u, v, image_at(scene, x, y));
 }
 

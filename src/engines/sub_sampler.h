@@ -21,10 +21,10 @@ void subsample_tile(int64_t x, int64_t y, int64_t s);
 // The tests and the fill, for tiles wholly inside the frame.
 bool tile_matches(int x, int y, int s);        // colours match and the four corner tags are equal
 bool tile_colours_match(int x, int y, int s);  // every corner within sub_var of the mean, per channel
-// Fills the tile's s x s pixels (without its right column and bottom row) that are still
-// UNTRACED by bilinear interpolation of its corner colours, and gives them the tag.
+// Fills the tile's s x s pixels (without its right column and bottom row) that the frame
+// has not reached by bilinear interpolation of its corner colours, and gives them the tag.
 void interpolate_colours(int x, int y, int s, int32_t tag);
 // Fills the pixels strictly between (x, y) and (x + s dx, y + s dy), an edge of a tile
-// inside the frame, that are still UNTRACED, as interpolate_colours fills that edge: the
+// inside the frame, that the frame has not reached, as interpolate_colours fills that edge: the
 // same steps between its two corners. Gives them the tag.
 void interpolate_colour_line(int x, int y, int dx, int dy, int s, int32_t tag);

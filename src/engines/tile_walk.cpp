@@ -160,7 +160,7 @@ struct Generation {
         if (!in_area(f, x, y)) return false;
         if (x == t.x + t.s && split_tile(t.x + t.s, t.y)) return false;
         if (y == t.y + t.s && split_tile(t.x, t.y + t.s)) return false;
-        return record_at(scene, static_cast<int>(x), static_cast<int>(y)).tag == UNTRACED;
+        return !reached(static_cast<int>(x), static_cast<int>(y));
     }
 
     // Splits tile t: takes its left column and top row from a final tile beside or above
@@ -236,6 +236,7 @@ void walk(const FrameArea& f, size_t count, const TileRules& rules, uint32_t g, 
 void trace_corners(const int* x, const int* y, int count, EngineStream stream) {
     CornerHits corners(x, y, count);
     for (int i = 0; i < count; ++i) {
+        reach(x[i], y[i]);
         seed_engine_stream(stream, pixel_number(x[i], y[i]));
         Color colour;
         shade_sample(corners.x[i], corners.y[i], corners.rays[i], corners.hits[i], corners.found[i],
@@ -246,9 +247,11 @@ void trace_corners(const int* x, const int* y, int count, EngineStream stream) {
 
 void record_corners(const int* x, const int* y, int count, EngineStream) {
     CornerHits corners(x, y, count);
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
+        reach(x[i], y[i]);
         primary_record(corners.x[i], corners.y[i], corners.rays[i], corners.hits[i], corners.found[i],
                        record_at(scene, x[i], y[i]));
+    }
 }
 
 void refine_grid(const FrameArea& f, int64_t a, const TileRules& rules) {
@@ -294,7 +297,7 @@ void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s, const Tile
         CornerBatch batch(rules);
         for (const int64_t cy : {y, y + s})
             for (const int64_t cx : {x, x + s})
-                if (in_area(f, cx, cy) && record_at(scene, static_cast<int>(cx), static_cast<int>(cy)).tag == UNTRACED)
+                if (in_area(f, cx, cy) && !reached(static_cast<int>(cx), static_cast<int>(cy)))
                     batch.add(cx, cy);
     }
     if (s < 2) return;

@@ -28,14 +28,14 @@ struct TileRules {
     // tiles beside and below it); null leaves them as they are.
     void (*fill)(int x, int y, int s);
     // Fills the pixels strictly between (x, y) and (x + s dx, y + s dy), a final tile's
-    // edge, as that tile's fill would, where they are still UNTRACED: the right column and
+    // edge, as that tile's fill would, where the frame has not reached them: the right column and
     // bottom row of a final tile, which the fill leaves, and which a split tile beside or
     // below it would otherwise trace. Null leaves them to those tiles.
     void (*fill_line)(int x, int y, int dx, int dy, int s);
 };
 
 // Refines the tiles of side a with top-left corners 0, a, 2a, ... over the whole frame,
-// on all cores. Every slot of pixel_records must be UNTRACED.
+// on all cores. The frame must have reached no pixel yet (start_reach).
 void refine_grid(const FrameArea& f, int64_t a, const TileRules& rules);
 
 // Whether refine_grid with tiles of side a can leave pixels that no tile reaches: the
@@ -43,7 +43,7 @@ void refine_grid(const FrameArea& f, int64_t a, const TileRules& rules);
 // and rows.
 bool grid_leaves_gaps(int64_t a);
 
-// Refines the one tile with top-left (x, y) and side s on this thread: a corner whose slot
-// is no longer UNTRACED is taken as the frame holds it. Tiles that reach past the frame
+// Refines the one tile with top-left (x, y) and side s on this thread: a corner the frame
+// has reached is taken as the frame holds it. Tiles that reach past the frame
 // are split until their parts inside it are whole; nothing outside it is touched.
 void refine_tile(const FrameArea& f, int64_t x, int64_t y, int64_t s, const TileRules& rules);

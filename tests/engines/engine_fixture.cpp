@@ -79,6 +79,7 @@ void forget_traces() {
         rec.tag = UNTRACED;
         rec.screen = {-1, -1, 0};
     }
+    start_reach(frame_area(scene));
 }
 
 bool traced(int x, int y) {
