@@ -215,13 +215,13 @@ void walk(const FrameArea& f, size_t count, const TileRules& rules, uint32_t g, 
         std::atomic<size_t> next_size{0};
 #pragma omp parallel if (parallel)
         {
-#pragma omp for schedule(dynamic, 16)
+#pragma omp for schedule(guided, 1)
             for (size_t k = 0; k < count; ++k) final[k] = gen.decide(level[k]);
             // Every corner of the pass is traced, and every quarter listed, before the
             // region ends.
             CornerBatch batch(rules);
             QuarterBatch quarters(next, next_size);
-#pragma omp for schedule(dynamic, 4) nowait
+#pragma omp for schedule(guided, 1) nowait
             for (size_t k = 0; k < count; ++k)
                 if (!final[k]) gen.split(level[k], next_g, batch, quarters);
         }
