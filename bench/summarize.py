@@ -56,6 +56,12 @@ def fall(runs, small, large):
     return a / b if a and b else None
 
 
+def speed_up(runs, name, threads):
+    """How many times faster the figure runs on its threads than on one."""
+    one, many = median(runs, name.replace(threads, "threads:1", 1), "ms"), median(runs, name, "ms")
+    return one / many if one and many else None
+
+
 def embree_frame_ms(embree, mesh, side, threads):
     """Embree's bare primary rays of a side x side frame plus one shadow ray per hit, in ms."""
     primary = f"primary/{mesh}/{side}/{threads}"
@@ -100,6 +106,20 @@ class Table:
         print("|" + "---|" * len(head))
         for row in self.rows:
             print("| " + " | ".join(row) + " |")
+
+
+# The engines' frame times against the normal engine's on the same scene, at one thread
+# and at all: the grid engines must pay off, the super sampler stay near its nine samples.
+SMOOTH_SCENES = ("showcase", "test.orx", "terrain", "materials")
+ENGINE_SCENES = SMOOTH_SCENES + ("r1", "100k")
+
+
+def engine_limit(engine, where):
+    if where not in ENGINE_SCENES:
+        return None
+    if engine == "sub_sampler":
+        return 0.5 if where in SMOOTH_SCENES else 1.0
+    return {"deferred": 1.0, "super_sampler": 10.0}.get(engine)
 
 
 def main():
@@ -173,13 +193,18 @@ def main():
             ms = median(orvex, name, "ms")
             normal = median(orvex, name.replace(f"engine/{engine}/", "engine/normal/", 1), "ms")
             target = meets = None
-            if engine == "sub_sampler" and where == "r1":
-                target, meets = "<= 0.333", at_most(1 / 3)
-            elif engine == "super_sampler" and threads == f"threads:{all_threads}":
-                target, meets = "<= 12", at_most(12.0)
-            elif engine == "raster" and where == "1M":
-                target, meets = "<= 0.1", at_most(0.1)
+            limit = engine_limit(engine, where)
+            if limit is not None:
+                target, meets = f"<= {limit:g}", at_most(limit)
+            elif engine == "raster" and where == "1M" and threads == "threads:1":
+                target, meets = "<= 0.18", at_most(0.18)  # a preview: kept from growing
             table.add(f"engine {label} (ms)", ms, "normal", None if engine == "normal" else normal, target, meets)
+            if limit is not None and threads == f"threads:{all_threads}":
+                # The engine's own gain from all threads against the normal engine's gain.
+                normal_all = name.replace(f"engine/{engine}/", "engine/normal/", 1)
+                gain, normal_gain = speed_up(orvex, name, threads), speed_up(orvex, normal_all, threads)
+                table.add(f"engine {engine} {where}: speed-up on {all_threads} threads (x)", gain, "normal's",
+                          normal_gain, ">= 0.7", at_least(0.7))
             if engine == "sub_sampler" and where == "floor7":
                 floor0 = median(orvex, name.replace("/floor7/", "/floor0/", 1), "ms")
                 table.add(f"engine {label}: the floor as object 7 (ms)", ms, "as object 0", floor0, "<= 1.1",

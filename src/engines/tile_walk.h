@@ -11,8 +11,9 @@
 
 // Traces count pixels (x[i], y[i]) of the frame, all different, their primary rays
 // together: trace_corners stores colours and records as trace_pixel does, each pixel
-// from the random stream (stream, its pixel number); record_corners stores the records
-// record_pixel stores, which draw no random numbers.
+// from the random stream (stream, its pixel number); record_corners stores the record
+// trace_pixel would hand the shader (primary_record), unshaded, and draws no random
+// numbers. Both mark the pixels reached.
 using CornerTrace = void (*)(const int* x, const int* y, int count, EngineStream stream);
 void trace_corners(const int* x, const int* y, int count, EngineStream stream);
 void record_corners(const int* x, const int* y, int count, EngineStream stream);
