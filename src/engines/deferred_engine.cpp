@@ -30,8 +30,7 @@ void shade_frame(const FrameArea& f) {
         seed_engine_stream(EngineStream::kDeferredShading, static_cast<uint32_t>(y));
         for (int x = 0; x < f.width; ++x) {
             ShadeRecord& rec = record_at(scene, x, y);
-            if (!reached(x, y)) {
-                reach(x, y);
+            if (reach_first(x, y)) {
                 trace_pixel(static_cast<float>(x), static_cast<float>(y));
                 continue;
             }
@@ -82,8 +81,7 @@ void interpolate_records(int x, int y, int s) {
         float u = 0;
         for (int j = 0; j < s; ++j, u += w, ++slot) {
             // Traced slots keep their own geometry; so do those an earlier tile filled.
-            if (reached(x + j, y + i)) continue;
-            reach(x + j, y + i);
+            if (!reach_first(x + j, y + i)) continue;
             slot->prim = tl.prim;
             slot->tag = tl.tag;
             slot->depth = tl.depth;

@@ -68,6 +68,13 @@ extern ReachMask reach_mask;
 void start_reach(const FrameArea& f);
 inline bool reached(int x, int y) { return reach_mask.bytes[static_cast<size_t>(y) * reach_mask.width + x] != 0; }
 inline void reach(int x, int y) { reach_mask.bytes[static_cast<size_t>(y) * reach_mask.width + x] = 1; }
+// Marks the pixel reached; false when the frame had reached it already.
+inline bool reach_first(int x, int y) {
+    uint8_t& mark = reach_mask.bytes[static_cast<size_t>(y) * reach_mask.width + x];
+    if (mark) return false;
+    mark = 1;
+    return true;
+}
 
 // The start and the end of a sub-sampling grid's frame. It ends as if every slot had
 // been tagged UNTRACED and the image made black at its start: the pixels the frame did

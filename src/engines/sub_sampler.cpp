@@ -30,11 +30,8 @@ void trace_gaps(const FrameArea& f) {
 #pragma omp parallel for schedule(dynamic, 1) if (worth_threads(static_cast<long>(f.width) * f.height))
     for (int y = 0; y < f.height; ++y) {
         seed_engine_stream(EngineStream::kSubSamplerGaps, static_cast<uint32_t>(y));
-        for (int x = 0; x < f.width; ++x) {
-            if (reached(x, y)) continue;
-            reach(x, y);
-            trace_pixel(static_cast<float>(x), static_cast<float>(y));
-        }
+        for (int x = 0; x < f.width; ++x)
+            if (reach_first(x, y)) trace_pixel(static_cast<float>(x), static_cast<float>(y));
     }
 }
 
@@ -100,8 +97,7 @@ struct TileCorners {
 // Fills the pixel at (x, y) if the frame has not reached it; traced pixels keep their
 // colour, and so do those an earlier tile filled.
 void fill_pixel(const TileCorners& c, int x, int y, float u, float v, int32_t tag) {
-    if (reached(x, y)) return;
-    reach(x, y);
+    if (!reach_first(x, y)) return;
     record_at(scene, x, y).tag = tag;
     c.blend(u, v, image_at(scene, x, y));
 }
