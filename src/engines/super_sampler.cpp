@@ -1,6 +1,9 @@
 #include "engines/super_sampler.h"
 
+#include <omp.h>
+
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -46,19 +49,22 @@ void sample_pixel(PixelSamples& samples, int c, int r, uint32_t stream) {
     find_primary_hits(ahead_x, ahead_y, kSamples, rays, hits, found);
 
     seed_engine_stream(EngineStream::kSuperSampler, stream);
-    ShadeRecord rec;  // both ways of tracing set every field
+    // Both ways of tracing set every field; the centre sample's record is made in the
+    // pixel's slot.
+    ShadeRecord other;
+    ShadeRecord& centre = record_at(scene, c, r);
     Sample* out = samples.s;
     for (int s = 0, j = -1; j <= 1; ++j) {
         for (int k = -1; k <= 1; ++k, ++out, ++s) {
             out->x = jitter(k, c);
             out->y = jitter(j, r);
+            ShadeRecord& rec = j == 0 && k == 0 ? centre : other;
             if (std::bit_cast<uint32_t>(out->x) == std::bit_cast<uint32_t>(ahead_x[s]) &&
                 std::bit_cast<uint32_t>(out->y) == std::bit_cast<uint32_t>(ahead_y[s])) {
                 shade_sample(out->x, out->y, rays[s], hits[s], found[s], rec, out->colour);
             } else {
                 trace_sample(out->x, out->y, rec, out->colour);
             }
-            if (j == 0 && k == 0) record_at(scene, c, r) = rec;
         }
     }
 }
@@ -102,48 +108,74 @@ void SuperSampler::render(Scene& s) {
     if (f.width == 0) return;
     const int width = f.width, height = f.height;
     ring_.resize(static_cast<size_t>(kRingRows) * width);
+    chunks_done_.assign(static_cast<size_t>(height), 0);
+    rows_ready_.assign(static_cast<size_t>(height), 0);
     const auto row_of = [&](int r) -> PixelSamples* {
         return r < 0 || r >= height ? nullptr : &ring_[static_cast<size_t>(r % kRingRows) * width];
     };
-    const auto sample = [&](long i, int first) {
-        const int r = first + static_cast<int>(i / width), c = static_cast<int>(i % width);
-        // One stream per pixel: the samples repeat whichever thread takes the pixel.
-        sample_pixel(row_of(r)[c], c, r, static_cast<uint32_t>(r) * static_cast<uint32_t>(width) + c);
+    const int chunks_per_row = (width + kChunkPixels - 1) / kChunkPixels;
+    const long chunks = static_cast<long>(chunks_per_row) * height;
+    // Rows r - 1 .. r + 1 that lie in the frame: the rows the filter of row r reads.
+    const auto rows_read = [&](int r) { return std::min(r + 1, height - 1) - std::max(r - 1, 0) + 1; };
+    const auto filter_row = [&](int r) {
+        for (int c = 0; c < width; ++c) filter_pixel(row_of(r - 1), row_of(r), row_of(r + 1), c, r, width);
+        mark_row_finished(r);
     };
+    // A row's slot of the ring is free once the filters of the rows that read the row
+    // before it there have run.
+    const auto slot_free = [&](int r) {
+        const int old = r - kRingRows;
+        for (int q = std::max(old - 1, 0); q <= old + 1; ++q)
+            if (q >= 0 && !row_finished(q)) return false;
+        return true;
+    };
+    // On a cache line of its own: every chunk writes it, and the frame's sizes beside it
+    // are read for every pixel.
+    struct alignas(64) {
+        std::atomic<long> value{0};
+    } next_chunk;
+    std::atomic<bool> stopping{false};
     stop_frame = false;
     clear_finished_rows(height);
-    // Bands: rows 0 .. 10, then 11 .. 20, 21 .. 30, ...: the hook follows rows 10, 20, ...
-    // One loop per band filters the band whose samples are complete and samples the rows
-    // the next band needs, so each band costs the threads one meeting.
-    const auto band_end = [&](int lo) { return std::min(lo == 0 ? kHookRows : lo + kHookRows - 1, height - 1); };
-    int lo = -1, hi = -1;           // the band to filter (none yet)
-    int next_lo = 0;                // the band after it
-    int first = 0, last = std::min(band_end(0) + 1, height - 1);  // rows to sample now
-    while (lo < height) {
-        const long filter_count = lo < 0 ? 0 : static_cast<long>(hi - lo + 1) * width;
-        const long sample_count = first > last ? 0 : static_cast<long>(last - first + 1) * width;
-#pragma omp parallel for schedule(dynamic, 16) if (worth_threads(9 * sample_count + filter_count))
-        for (long i = 0; i < sample_count + filter_count; ++i) {
-            if (i < sample_count) {
-                sample(i, first);
-            } else {
-                const long k = i - sample_count;
-                const int r = lo + static_cast<int>(k / width), c = static_cast<int>(k % width);
-                filter_pixel(row_of(r - 1), row_of(r), row_of(r + 1), c, r, width);
+    int next_hook = kHookRows;  // the row after which the hook is called next
+    int finished_prefix = 0;    // rows 0 .. finished_prefix - 1 are final (the calling thread's count)
+    const auto call_hooks = [&] {
+        while (finished_prefix < height && row_finished(finished_prefix)) ++finished_prefix;
+        for (; next_hook < finished_prefix && progress_hook; next_hook += kHookRows) {
+            progress_hook(s);
+            if (stop_frame) {
+                stopping.store(true, std::memory_order_relaxed);
+                return;
             }
         }
-        // The loop has ended: the band's pixels are final.
-        if (lo >= 0)
-            for (int r = lo; r <= hi; ++r) mark_row_finished(r);
-        if (lo >= 0 && hi % kHookRows == 0 && hi > 0 && progress_hook) {
-            progress_hook(s);
-            if (stop_frame) return;
+    };
+    // Chunks of a row's pixels are handed out in row order, and no thread waits for
+    // another's chunk: whoever completes the last row a filter reads filters that row. A
+    // thread waits only when the ring slot it is to fill still holds a row some filter
+    // reads, and every such row was handed out before.
+#pragma omp parallel if (worth_threads(9L * width * height))
+    {
+        const bool calls_hook = omp_get_thread_num() == 0;
+        for (long i; !stopping.load(std::memory_order_relaxed) &&
+                     (i = next_chunk.value.fetch_add(1, std::memory_order_relaxed)) < chunks;) {
+            const int r = static_cast<int>(i / chunks_per_row);
+            const int first = static_cast<int>(i % chunks_per_row) * kChunkPixels;
+            const int last = std::min(first + kChunkPixels, width);
+            while (!slot_free(r) && !stopping.load(std::memory_order_relaxed)) {
+            }
+            if (stopping.load(std::memory_order_relaxed)) break;
+            PixelSamples* samples = row_of(r);
+            for (int c = first; c < last; ++c)
+                // One stream per pixel: the samples repeat whichever thread takes the pixel.
+                sample_pixel(samples[c], c, r, static_cast<uint32_t>(r) * static_cast<uint32_t>(width) + c);
+            if (std::atomic_ref<int>(chunks_done_[r]).fetch_add(1, std::memory_order_acq_rel) + 1 == chunks_per_row) {
+                for (int q = std::max(r - 1, 0); q <= std::min(r + 1, height - 1); ++q)
+                    if (std::atomic_ref<int>(rows_ready_[q]).fetch_add(1, std::memory_order_acq_rel) + 1 == rows_read(q))
+                        filter_row(q);
+            }
+            if (calls_hook) call_hooks();
         }
-        if (next_lo >= height) break;
-        lo = next_lo;
-        hi = band_end(lo);
-        next_lo = hi + 1;
-        first = last + 1;
-        last = next_lo < height ? std::min(band_end(next_lo) + 1, height - 1) : height - 1;
     }
+    // Hooks the other threads' rows earned after this thread's last chunk.
+    if (!stopping.load(std::memory_order_relaxed)) call_hooks();
 }

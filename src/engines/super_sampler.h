@@ -19,17 +19,22 @@ struct PixelSamples {
 
 class SuperSampler : public RenderEngine {
 public:
-    // Rows are sampled and filtered on all cores, ten rows at a time, and marked finished
-    // once filtered; between the bands the progress_hook is called on this thread (after
-    // rows 10, 20, ...), and the frame ends early when the hook sets stop_frame.
+    // Pixels are sampled and rows filtered on all cores, and rows marked finished once
+    // filtered; the progress_hook is called on this thread after rows 10, 20, ... are
+    // final, while the other threads go on, and the frame ends early when the hook sets
+    // stop_frame.
     void render(Scene& s) override;
 
 private:
-    // A ring of sample rows, row r in slot r % kRingRows: the band being filtered needs
-    // its rows and the one above and below (12), while the rows of the next band are
-    // sampled (10). Kept from frame to frame at the frame's width, so that no frame allocates.
+    // A ring of sample rows, row r in slot r % kRingRows, so that the threads may sample
+    // rows ahead of the oldest row still to be filtered. Kept from frame to frame at the
+    // frame's width, as are the counts, so that no frame allocates.
     static constexpr int kRingRows = 24;
+    // Pixels of a row handed out together.
+    static constexpr int kChunkPixels = 16;
     std::vector<PixelSamples> ring_;
+    std::vector<int> chunks_done_;  // per row: its chunks sampled
+    std::vector<int> rows_ready_;   // per row: the rows its filter reads that are sampled
 };
 
 // Samples pixel (c, r) into samples from the super sampler's random stream number stream;

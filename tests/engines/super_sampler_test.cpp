@@ -34,13 +34,11 @@ std::vector<int> marked_rows() {
     return rows;
 }
 
-std::vector<int> hook_rows;
 std::vector<std::vector<int>> rows_at_hook;
 std::vector<std::vector<int>> marked_at_hook;
 bool stop_at_first_hook = false;
 
 int record_hook(Scene&) {
-    hook_rows.push_back(static_cast<int>(rows_at_hook.size()));
     rows_at_hook.push_back(written_rows());
     marked_at_hook.push_back(marked_rows());
     if (stop_at_first_hook) stop_frame = true;
@@ -48,26 +46,40 @@ int record_hook(Scene&) {
 }
 
 TEST_F(SuperSampling, TheHookFollowsEveryTenthRowAndCanEndTheFrame) {
-    for (bool stop : {false, true}) {
-        make_wall_scene(5, 35, paint_flat);
-        hook_rows.clear();
+    // A frame 5 wide is sampled on one thread; one 200 wide on all, which go on while
+    // the hook runs, so rows beyond the tenth may be done too.
+    const struct {
+        int width;
+        bool stop;
+    } cases[] = {{5, false}, {5, true}, {200, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << (c.stop ? " stopping" : ""));
+        make_wall_scene(c.width, 35, paint_flat);
         rows_at_hook.clear();
         marked_at_hook.clear();
-        stop_at_first_hook = stop;
+        stop_at_first_hook = c.stop;
         progress_hook = record_hook;
         SuperSampler engine;
         engine.render(scene);
         // Called after rows 10, 20 and 30, each time with the rows up to it filtered and
-        // marked finished, and none below it but the next band's.
-        ASSERT_EQ(rows_at_hook.size(), stop ? 1u : 3u);
+        // marked finished; on one thread, none below it.
+        const bool one_thread = c.width == 5;
+        ASSERT_EQ(rows_at_hook.size(), c.stop ? 1u : 3u);
         for (size_t k = 0; k < rows_at_hook.size(); ++k) {
+            const int hook_row = 10 * static_cast<int>(k + 1);
             const std::vector<int>& rows = rows_at_hook[k];
-            ASSERT_FALSE(rows.empty());
-            EXPECT_EQ(rows.back(), 10 * static_cast<int>(k + 1)) << k;
-            EXPECT_EQ(rows.size(), rows.back() + 1u) << k;
-            EXPECT_EQ(marked_at_hook[k], rows) << k;
+            const std::vector<int>& marked = marked_at_hook[k];
+            // Sorted rows: the entry at hook_row is hook_row when rows 0 .. hook_row are all in.
+            ASSERT_GE(rows.size(), hook_row + 1u) << k;
+            ASSERT_GE(marked.size(), hook_row + 1u) << k;
+            EXPECT_EQ(rows[hook_row], hook_row) << k;
+            EXPECT_EQ(marked[hook_row], hook_row) << k;
+            if (one_thread) {
+                EXPECT_EQ(rows.size(), hook_row + 1u) << k;
+                EXPECT_EQ(marked, rows) << k;
+            }
         }
-        if (stop) EXPECT_EQ(written_rows().back(), 10);
+        if (c.stop) EXPECT_EQ(written_rows().back(), 10);
         else EXPECT_EQ(written_rows().size(), 35u);
     }
 }
