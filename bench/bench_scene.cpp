@@ -39,12 +39,12 @@ void take_flag(int& argc, char** argv, const char* name, std::string& value) {
     }
 }
 
+}  // namespace
+
 bool is_file(const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
-
-}  // namespace
 
 void bench_start(int& argc, char** argv) {
     take_flag(argc, argv, "--mesh_dir", mesh_dir);
@@ -143,6 +143,25 @@ size_t resident_bytes() {
     const int read = std::fscanf(f, "%lu %lu", &size, &resident);
     std::fclose(f);
     return read == 2 ? resident * static_cast<size_t>(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+size_t peak_resident_bytes() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    unsigned long kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %lu kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb * 1024;
+}
+
+void restart_peak_resident() {
+    // "5" to clear_refs sets the peak to the present resident set (Linux 4.0 and later).
+    std::FILE* f = std::fopen("/proc/self/clear_refs", "w");
+    if (!f) return;
+    std::fputs("5", f);
+    std::fclose(f);
 }
 
 QuietStdout::QuietStdout() {

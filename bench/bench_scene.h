@@ -22,6 +22,8 @@ inline constexpr BenchMesh kBenchMeshes[] = {
     {"1M", "sphere_1M.obj"},
 };
 inline constexpr int kBenchSides[] = {512, 1024};  // square frames
+// The mesh of the big-model figures, which bench/run.sh writes only where memory allows.
+inline constexpr BenchMesh kBigMesh = {"10M", "sphere_10M.obj"};
 
 // Starts the process as main does, with the log silenced, and takes the benchmark's own
 // flags out of argv: --mesh_dir=PATH (default "meshes") and --r1=PATH (default the
@@ -75,6 +77,12 @@ Vec3 shadow_light();
 // Resident set size of the process (/proc/self/statm), read after freed memory was
 // handed back to the system, so that it shows what lives.
 size_t resident_bytes();
+// The process's peak resident set size (VmHWM), and a restart of that peak from what is
+// resident now, so that a figure can read the peak of its own work.
+size_t peak_resident_bytes();
+void restart_peak_resident();
+// Whether path names a regular file.
+bool is_file(const std::string& path);
 
 // Discards what the program prints on standard output while it lives (the build and
 // reader diagnostics), so that the benchmark report stays readable.

@@ -2,15 +2,20 @@
 // under the same names. The same meshes (loaded through orvex, whose triangles are handed
 // to Embree), the same camera rays and shadow rays in the same OpenMP row loop, traced
 // with rtcIntersect1 and rtcOccluded1 one ray at a time; and rtcCommitScene timed at
-// medium and high build quality.
+// medium and high build quality. The big mesh is also opened as a viewer over Embree
+// opens it, read by a plain parser, for the memory and time of that.
 //
 //   embree_bench [--mesh_dir=PATH] [Google Benchmark flags]
 #include <embree3/rtcore.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "bench_counters.h"
 #include "bench_scene.h"
@@ -191,6 +196,101 @@ long trace_shadows(const PrimaryHits& hits, int side, Vec3 light) {
     return occluded;
 }
 
+// A mesh's v and f lines read plainly, as a model viewer over Embree reads them: shared
+// vertices, faces of three or more corners cut into fans, 1-based and negative indices.
+struct PlainMesh {
+    std::vector<float> vertices;  // x, y, z
+    std::vector<unsigned> indices;  // three per triangle
+};
+
+// The index of an f line's corner ("7", "7/1", "7//3", "-2"), 0-based; false when the
+// corner names no vertex read so far.
+bool corner_index(const char*& p, const char* end, size_t vertices, unsigned& index) {
+    long k = 0;
+    const std::from_chars_result r = std::from_chars(p, end, k);
+    if (r.ec != std::errc()) return false;
+    p = r.ptr;
+    while (p < end && *p != ' ' && *p != '\t') ++p;  // texture and normal indices
+    const long i = k < 0 ? static_cast<long>(vertices) + k : k - 1;
+    if (i < 0 || static_cast<size_t>(i) >= vertices) return false;
+    index = static_cast<unsigned>(i);
+    return true;
+}
+
+bool read_plain_mesh(const std::string& path, PlainMesh& mesh) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return false;
+    char line[512];
+    std::vector<unsigned> corners;
+    while (std::fgets(line, sizeof line, f)) {
+        const char* end = line + std::strlen(line);
+        const auto skip = [&](const char* p) {
+            while (p < end && (*p == ' ' || *p == '\t')) ++p;
+            return p;
+        };
+        if (line[0] == 'v' && line[1] == ' ') {
+            const char* p = line + 2;
+            for (int k = 0; k < 3; ++k) {
+                float x = 0;
+                p = std::from_chars(skip(p), end, x).ptr;
+                mesh.vertices.push_back(x);
+            }
+        } else if (line[0] == 'f' && line[1] == ' ') {
+            corners.clear();
+            unsigned index;
+            for (const char* p = skip(line + 2); p < end && *p != '\n' && *p != '\r'; p = skip(p))
+                if (corner_index(p, end, mesh.vertices.size() / 3, index)) corners.push_back(index);
+                else break;
+            for (size_t i = 1; i + 1 < corners.size(); ++i)
+                mesh.indices.insert(mesh.indices.end(), {corners[0], corners[i], corners[i + 1]});
+        }
+    }
+    std::fclose(f);
+    return true;
+}
+
+// The big mesh as a viewer over Embree opens it: read plainly, copied into Embree's
+// buffers (the parsed arrays freed) and built at high quality on all threads; the peak
+// resident set of that, and what stays resident, per triangle.
+void big_model(State& state, const BenchMesh& mesh) {
+    const std::string path = mesh_path(mesh);
+    if (!is_file(path)) return state.SkipWithError("mesh not made (bench/run.sh makes it where memory allows)");
+    release_embree_mesh();
+    release_bench_scene();
+    const size_t before = resident_bytes();
+    restart_peak_resident();
+    double read_ms = 0, build_ms = 0, triangles = 0;
+    RTCScene built = nullptr;
+    RTCGeometry geometry = nullptr;
+    for (auto _ : state) {
+        const BenchClock::time_point start = BenchClock::now();
+        PlainMesh plain;
+        if (!read_plain_mesh(path, plain) || plain.indices.empty()) return state.SkipWithError("mesh unreadable");
+        read_ms = seconds_since(start) * 1e3;
+        triangles = static_cast<double>(plain.indices.size() / 3);
+        geometry = rtcNewGeometry(embree.device, RTC_GEOMETRY_TYPE_TRIANGLE);
+        std::copy(plain.vertices.begin(), plain.vertices.end(),
+                  static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                              3 * sizeof(float), plain.vertices.size() / 3)));
+        std::copy(plain.indices.begin(), plain.indices.end(),
+                  static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                                 3 * sizeof(unsigned), plain.indices.size() / 3)));
+        plain = PlainMesh{};
+        rtcCommitGeometry(geometry);
+        built = commit(embree.device, geometry, RTC_BUILD_QUALITY_HIGH);
+        build_ms = seconds_since(start) * 1e3 - read_ms;
+    }
+    const double peak = static_cast<double>(peak_resident_bytes()) - static_cast<double>(before);
+    const double kept = static_cast<double>(resident_bytes()) - static_cast<double>(before);
+    if (built) rtcReleaseScene(built);
+    if (geometry) rtcReleaseGeometry(geometry);
+    state.counters["read_ms"] = read_ms;
+    state.counters["build_ms"] = build_ms;
+    state.counters["first_frame_ms"] = read_ms + build_ms;
+    state.counters["peak_bytes_per_tri"] = peak / triangles;
+    state.counters["bytes_per_tri"] = kept / triangles;
+}
+
 void register_figures() {
     const std::vector<int> threads = bench_thread_counts();
     for (const BenchMesh& mesh : kBenchMeshes) {
@@ -203,6 +303,21 @@ void register_figures() {
                     ->Unit(benchmark::kMillisecond);
         register_ray_figures<use_mesh, trace_primary, trace_shadows>(mesh, threads);
     }
+    // The big mesh last, as in orvex_bench.
+    benchmark::RegisterBenchmark(figure_name("big", {kBigMesh.label}).c_str(), big_model, kBigMesh)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    for (int t : threads)
+        benchmark::RegisterBenchmark(
+            figure_name("build_high", {kBigMesh.label}, t).c_str(),
+            [](State& state, int threads) {
+                if (!is_file(mesh_path(kBigMesh))) return state.SkipWithError("mesh not made");
+                commit_scene(state, kBigMesh, RTC_BUILD_QUALITY_HIGH, threads);
+            },
+            t)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace

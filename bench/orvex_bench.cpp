@@ -1,6 +1,7 @@
 // orvex_bench: how fast orvex builds its StackBVH (over the meshes, and over a mesh's
 // worth of one duplicated triangle), traces primary and shadow rays, reads OBJ files and
-// renders a frame with the normal engine, as Google Benchmark figures.
+// renders a frame with the normal engine, and what opening a big model costs in time and
+// memory, as Google Benchmark figures.
 //
 //   orvex_bench [--mesh_dir=PATH] [--r1=PATH] [Google Benchmark flags]
 //
@@ -156,6 +157,36 @@ void model_figure(State& state, const BenchMesh& mesh) {
     state.counters["bytes_per_tri"] = kept / triangles;
 }
 
+// A big model as a user opens it, from an empty scene: its load and the first frame of
+// the normal engine at 512 x 512 on all threads; the peak resident set of the two, and
+// what stays resident once the frame is drawn, per triangle.
+void big_model(State& state, const BenchMesh& mesh) {
+    const std::string path = mesh_path(mesh);
+    if (!is_file(path)) return state.SkipWithError("mesh not made (bench/run.sh makes it where memory allows)");
+    release_bench_scene();
+    allocate_buffers();
+    omp_set_num_threads(static_cast<int>(bench_thread_counts().back()));
+    const size_t before = resident_bytes();
+    restart_peak_resident();
+    double load_ms = 0, first_frame_ms = 0;
+    for (auto _ : state) {
+        const BenchClock::time_point start = BenchClock::now();
+        if (!load_bench_scene(path)) return state.SkipWithError("mesh unreadable");
+        load_ms = seconds_since(start) * 1e3;
+        set_frame(512);
+        NormalEngine engine;
+        engine.render(scene);
+        first_frame_ms = seconds_since(start) * 1e3;
+    }
+    const double triangles = static_cast<double>(scene.primitives.size());
+    const double peak = static_cast<double>(peak_resident_bytes()) - static_cast<double>(before);
+    const double kept = static_cast<double>(resident_bytes()) - static_cast<double>(before);
+    state.counters["load_ms"] = load_ms;
+    state.counters["first_frame_ms"] = first_frame_ms;
+    state.counters["peak_bytes_per_tri"] = peak / triangles;
+    state.counters["bytes_per_tri"] = kept / triangles;
+}
+
 void r1_frame(State& state, int threads) {
     if (!use_scene(r1_path())) return state.SkipWithError("r1 scene missing or unreadable");
     omp_set_num_threads(threads);
@@ -198,6 +229,25 @@ void register_figures() {
             ->Unit(benchmark::kMillisecond);
 }
 
+// The big mesh's figures, registered last: they need the most memory, and its builds
+// reuse the load of its first figure.
+void register_big_figures() {
+    benchmark::RegisterBenchmark(figure_name("big", {kBigMesh.label}).c_str(), big_model, kBigMesh)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+    for (int t : bench_thread_counts())
+        benchmark::RegisterBenchmark(
+            figure_name("build", {kBigMesh.label}, t).c_str(),
+            [](State& state, int threads) {
+                if (!is_file(mesh_path(kBigMesh))) return state.SkipWithError("mesh not made");
+                build_tree(state, kBigMesh, threads);
+            },
+            t)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
 // The render engines' figures (engines_bench.cpp).
@@ -208,5 +258,6 @@ int main(int argc, char** argv) {
     return run_figures(argc, argv, [] {
         register_figures();
         register_engine_figures();
+        register_big_figures();
     });
 }

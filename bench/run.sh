@@ -59,6 +59,23 @@ done
 # The 100k mesh again with vertex normals, texture coordinates and a diffuse map.
 shaded="$build/meshes/sphere_100k_shaded.obj"
 [ "$quick" -eq 1 ] || [ -s "$shaded" ] || "$build/make_mesh" 100000 "$shaded" shaded
+# The big mesh, for the figures of opening a big model. orvex's load of it peaks near 7 GB,
+# and the Embree figures load it through orvex as well: without 12 GB free its rows are
+# skipped (the file is removed, so that no figure runs out of memory on it).
+big="$build/meshes/sphere_10M.obj"
+big_note=""
+if [ "$quick" -eq 1 ]; then
+  big_note="(--quick: no 10M mesh figures)"
+else
+  available_gb=$(awk '/^MemAvailable:/ { print int($2 / 1048576) }' /proc/meminfo)
+  if [ "$available_gb" -ge 12 ]; then
+    [ -s "$big" ] || "$build/make_mesh" 10000000 "$big"
+  else
+    big_note="(the 10M mesh skipped: ${available_gb} GB of memory available, 12 GB needed)"
+    echo "run.sh: $big_note" >&2
+    rm -f "$big"
+  fi
+fi
 
 threads=$(nproc)
 bench_args=(--mesh_dir="$build/meshes" --r1="$repo/bench/r1.orx" --benchmark_format=json)
@@ -123,6 +140,7 @@ done
     for t in 1 "$threads"; do echo "    (in a folder with a copy of bench/r1.pov) $(pov_command "$t")"; done
   fi
   [ "$have_window" -eq 1 ] && echo "    bench/window_answer.sh $build/orvex normal (and null)"
+  [ -z "$big_note" ] || echo "$big_note"
   [ "$have_window" -eq 1 ] || echo "(Xvfb or xdotool not found: no window figure)"
   [ "$have_embree" -eq 1 ] || echo "(Embree 3 not found: no Embree figures)"
   [ "$have_pov" -eq 1 ] || echo "(POV-Ray not found: no POV-Ray figures)"

@@ -138,13 +138,14 @@ def main():
         label = " ".join(parts[1:])
         if figure == "build":
             target = at_all = None
-            if parts[1] == "1M":
+            if parts[1] == "1M" or parts[1] == "10M":
                 target, at_all = "<= 1", at_most(1.0)
             ms = median(orvex, name, "ms")
             table.add(f"build {label} (ms)", ms, "Embree high",
                       median(embree, name.replace("build", "build_high", 1), "ms"), target, at_all)
-            table.add(f"build {label} (ms)", ms, "Embree medium",
-                      median(embree, name.replace("build", "build_medium", 1), "ms"))
+            if parts[1] != "10M":  # Embree builds the big mesh at high quality only
+                table.add(f"build {label} (ms)", ms, "Embree medium",
+                          median(embree, name.replace("build", "build_medium", 1), "ms"))
         elif figure == "build_duplicates":
             table.add(f"build {label} of one duplicated triangle (ms)", median(orvex, name, "ms"), "mesh build",
                       median(orvex, name.replace("build_duplicates", "build", 1), "ms"))
@@ -164,6 +165,16 @@ def main():
             table.add(f"resident memory {label} (bytes/triangle)", median(orvex, name, "bytes_per_tri"), "200 bytes",
                       200.0, "<= 1", at_most(1.0))
             table.add(f"load_scene {label} (ms)", median(orvex, name, "load_ms"), "", None)
+        elif figure == "big":
+            # Opening the big mesh: orvex's load and first frame, Embree's plain read and build.
+            for counter, what, target, limit in (
+                    ("peak_bytes_per_tri", "peak resident (bytes/triangle)", "<= 1.2", 1.2),
+                    ("bytes_per_tri", "resident after the first frame (bytes/triangle)", "<= 1.5", 1.5),
+                    ("first_frame_ms", "read to first frame (ms)", "<= 1", 1.0)):
+                table.add(f"{label} mesh: {what}", median(orvex, name, counter), "Embree read + build",
+                          median(embree, name, counter), target, at_most(limit))
+            table.add(f"{label} mesh: load_scene, its build included (ms)", median(orvex, name, "load_ms"), "Embree's read alone",
+                      median(embree, name, "read_ms"))
         elif figure == "r1":
             threads = int(parts[1].split(":")[1])
             ms = median(orvex, name, "real_time")

@@ -88,6 +88,5 @@ private:
     int32_t next_node = 0;
     int node_total = 0;
     int max_depth = 0;  // sizes the packet walks' stack
-    std::vector<PrimitiveBase*> prims;
     std::vector<const PrimitiveBase*> unbounded;  // tested besides the tree
 };

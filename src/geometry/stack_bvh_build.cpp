@@ -226,6 +226,9 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
                         sort_axis(axis);
                     }
                 }
+                // The sort keys are in the orders now: their pages go back before the
+                // nodes and leaves are written.
+                for (int axis = 0; axis < 3; ++axis) entries[axis] = {}, spare[axis] = {};
                 build_subtree({0, 0, members, 1, 0, 0, range_box(order[0][0].boxes.data(), 0, members)});
             }
         }
@@ -428,15 +431,19 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     debug_log(3, "Building StackBVH of %i primitives.\n", static_cast<int>(list.size()));
     const int32_t started = clock_ms_now();
 
-    prims = list;
     unbounded.clear();
     nodes = {};
     leaves = {};
-    SahBuilder builder(prims, nodes, leaves);
-    const uint32_t n = builder.run(unbounded);
+    uint32_t n;
+    {
+        // The builder's orders are freed before the wide copy is made. The leaf records
+        // name the primitives, so no copy of the list is kept.
+        SahBuilder builder(list, nodes, leaves);
+        n = builder.run(unbounded);
+        max_depth = builder.max_depth();
+    }
     node_total = n == 0 ? 0 : static_cast<int>(2 * n - 1);
     next_node = n == 0 ? 0 : node_total - 1;
-    max_depth = builder.max_depth();
     wide.collapse(nodes.data(), node_total);
 
     // The scene bounds are the root's box; the infinite kinds do not widen them.
