@@ -51,6 +51,8 @@ void bench_start(int& argc, char** argv) {
     take_flag(argc, argv, "--r1", r1_file);
     start_up(1);
     log_sink = status_sink = quiet_sink;
+    // Start-up's hook saves the frame beside the scene whenever a frame runs long.
+    progress_hook = nullptr;
 }
 
 std::string mesh_path(const BenchMesh& mesh) { return mesh_dir + "/" + mesh.file; }

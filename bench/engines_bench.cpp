@@ -11,7 +11,6 @@
 
 #include "bench_counters.h"
 #include "bench_scene.h"
-#include "core/debug_log.h"
 #include "core/frame_step.h"
 #include "core/scene_load.h"
 #include "engines/engine_command.h"
@@ -22,8 +21,6 @@ using benchmark::State;
 
 const char* const kEngineWords[] = {"normal", "sub_sampler", "deferred", "frameless", "frameless_sub",
                                     "random_sub", "super_sampler", "raster"};
-
-int no_progress(Scene&) { return 1; }
 
 struct EngineScene {
     const char* label;
@@ -66,7 +63,6 @@ void engine_frame(State& state, const char* word, const EngineScene& where, int 
     allocate_buffers();
     set_frame(512);
     omp_set_num_threads(threads);
-    progress_hook = no_progress;
     std::unique_ptr<RenderEngine> engine = make_engine_named(word);
     // A first frame untimed: what an engine prepares once per scene (raster's triangle
     // copy) is not a frame's cost.
