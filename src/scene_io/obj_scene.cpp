@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include <algorithm>
 #include <limits>
 
 #include "core/camera.h"
@@ -82,11 +83,12 @@ SharedStart share_model_arrays(const ModelData& model) {
     return start;
 }
 
-// The shading record of the triangle of the face's corners, or -1 when the face gives
-// neither normals at all three corners, nor vertex colours, nor texture coordinates at
-// all three corners for a material with a map.
-int32_t face_shading(const ModelData& model, const ObjFace& face, const int (&corners)[3], const SharedStart& start) {
-    FaceShading shading;
+// Into shading, the record of the triangle of the face's corners; false when the face
+// gives neither normals at all three corners, nor vertex colours, nor texture coordinates
+// at all three corners for a material with a map: the triangle needs no record.
+bool face_shading(const ModelData& model, const ObjFace& face, const int (&corners)[3], const SharedStart& start,
+                  FaceShading& shading) {
+    shading = {};
     bool normals = true, uvs = true;
     for (int k = 0; k < 3; ++k) {
         normals = normals && entry(model.normals, face.normal[corners[k]]);
@@ -101,31 +103,83 @@ int32_t face_shading(const ModelData& model, const ObjFace& face, const int (&co
         if (shading.diffuse_map >= 0 || shading.ambient_map >= 0)
             for (int k = 0; k < 3; ++k) shading.uv[k] = start.uvs + face.tex[corners[k]];
     }
-    if (!shading.has_normals() && !shading.has_colours() && !shading.has_uvs()) return -1;
-    mesh_shading.faces.push_back(shading);
-    return static_cast<int32_t>(mesh_shading.faces.size() - 1);
+    return shading.has_normals() || shading.has_colours() || shading.has_uvs();
 }
 
-// One triangle per face of three corners; a larger face is cut into a fan around its
-// first corner. A triangle with a corner that names no vertex is left out, and so is
-// one beyond the room left (counted in left_out).
-void add_face(const ModelData& model, const ObjFace& face, const SharedStart& start, int64_t& room, int64_t& left_out) {
+// Calls make (a, b, c, corners) for each triangle of the face, in order: one for a face of
+// three corners, a fan around the first corner for a larger one. A triangle with a corner
+// that names no vertex is skipped; make returns false to end the walk.
+template <typename Make>
+void for_each_triangle(const ModelData& model, const ObjFace& face, Make make) {
     for (int i = 1; i + 1 < face.corner_count; ++i) {
         const Vec3* a = entry(model.vertices, face.vertex[0]);
         const Vec3* b = entry(model.vertices, face.vertex[i]);
         const Vec3* c = entry(model.vertices, face.vertex[i + 1]);
-        if (!a || !b || !c) continue;
-        if (room == 0) {
-            ++left_out;
-            continue;
-        }
-        --room;
-        auto* t = new Triangle();
-        apply_material(*t, face.material, model.materials.items);
-        t->set_vertices(*a, *b, *c);
-        t->shading = face_shading(model, face, {0, i, i + 1}, start);
-        add_primitive(t);
+        if (a && b && c && !make(*a, *b, *c, {0, i, i + 1})) return;
     }
+}
+
+// Where a face's triangles and their shading records go: counted first, then made, so that
+// the faces can be made on all cores and still take the places, numbers and records that
+// making them one after another gives.
+struct FacePlace {
+    int64_t triangle = 0;  // counts, then first places
+    int64_t shaded = 0;
+};
+
+// The model's triangles, after the scene's primitives and the shared face records, as far
+// as max_model_triangles allows (the others counted in left_out).
+void add_faces(const ModelData& model, const SharedStart& start, int64_t& left_out) {
+    const std::vector<ObjFace*>& faces = model.faces;
+    const int64_t count = static_cast<int64_t>(faces.size());
+    std::vector<FacePlace> places(faces.size());
+    // Each loop writes only its own faces' entries, their triangles and their records.
+#pragma omp parallel for schedule(static) if (count > 4096)
+    for (int64_t f = 0; f < count; ++f) {
+        FacePlace& place = places[static_cast<size_t>(f)];
+        FaceShading shading;
+        for_each_triangle(model, *faces[static_cast<size_t>(f)], [&](Vec3, Vec3, Vec3, const int (&corners)[3]) {
+            ++place.triangle;
+            place.shaded += face_shading(model, *faces[static_cast<size_t>(f)], corners, start, shading);
+            return true;
+        });
+    }
+    int64_t triangles = 0, shaded = 0;
+    for (FacePlace& place : places) {
+        const FacePlace counts = place;
+        place = {triangles, shaded};
+        triangles += counts.triangle;
+        shaded += counts.shaded;
+    }
+    const int64_t kept = std::min(triangles, max_model_triangles);
+    left_out = triangles - kept;
+    const size_t first_objnum = scene.primitives.size(), first_record = mesh_shading.faces.size();
+    scene.primitives.resize(first_objnum + static_cast<size_t>(kept));
+    mesh_shading.faces.resize(first_record + static_cast<size_t>(shaded));
+    int64_t records_kept = 0;  // the kept triangles come first, and so do their records
+#pragma omp parallel for schedule(static) reduction(max : records_kept) if (count > 4096)
+    for (int64_t f = 0; f < count; ++f) {
+        const ObjFace& face = *faces[static_cast<size_t>(f)];
+        FacePlace place = places[static_cast<size_t>(f)];
+        for_each_triangle(model, face, [&](Vec3 a, Vec3 b, Vec3 c, const int (&corners)[3]) {
+            if (place.triangle >= kept) return false;
+            auto* t = new Triangle();
+            apply_material(*t, face.material, model.materials.items);
+            t->set_vertices(a, b, c);
+            FaceShading shading;
+            if (face_shading(model, face, corners, start, shading)) {
+                t->shading = static_cast<int32_t>(first_record + static_cast<size_t>(place.shaded));
+                mesh_shading.faces[static_cast<size_t>(t->shading)] = shading;
+                records_kept = std::max(records_kept, ++place.shaded);
+            }
+            // As add_primitive numbers it.
+            t->objnum = static_cast<int32_t>(first_objnum + static_cast<size_t>(place.triangle));
+            scene.primitives[static_cast<size_t>(t->objnum)] = t;
+            ++place.triangle;
+            return true;
+        });
+    }
+    mesh_shading.faces.resize(first_record + static_cast<size_t>(records_kept));
 }
 
 // The length of the referenced normal is the sphere's radius.
@@ -196,9 +250,8 @@ int load_obj_scene(const char* path, Scene& s) {
     ModelData model;
     if (!load_model(path, model)) return 0;
     if (model.camera) place_camera(model, s);
-    int64_t room = max_model_triangles, left_out = 0;
-    const SharedStart start = share_model_arrays(model);
-    for (const ObjFace* face : model.faces) add_face(model, *face, start, room, left_out);
+    int64_t left_out = 0;
+    add_faces(model, share_model_arrays(model), left_out);
     if (left_out > 0)
         debug_log(5, "only the first %lld triangles of %s are kept (%lld left out)\n",
                   static_cast<long long>(max_model_triangles), printable(path).text, static_cast<long long>(left_out));

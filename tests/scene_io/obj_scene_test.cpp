@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/camera.h"
 #include "core/scene.h"
+#include "geometry/mesh_shading.h"
 #include "geometry/triangle.h"
 #include "scene_io/mtl_reader.h"
 #include "scene_io_fixture.h"
@@ -77,6 +79,64 @@ TEST_F(ObjScene, TrianglesBeyondTheCapAreLeftOutWithAWarning) {
     EXPECT_EQ(scene.primitives.size(), 3u);  // and the sphere
     EXPECT_EQ(capture.status(),
               "only the first 2 triangles of " + (dir / "scene.obj").string() + " are kept (2 left out)\n");
+}
+
+// A model large enough to be made on all cores: every triangle takes the place, the
+// number and the shading record it takes when the faces are made one after another, with
+// the cap and without.
+TEST_F(ObjScene, ALargeModelIsMadeInFileOrder) {
+    constexpr int kVertices = 101, kFaces = 6000;
+    std::string text;
+    for (int i = 0; i < kVertices; ++i) {
+        text += "v " + std::to_string(i) + " " + std::to_string(i * 3 % 7) + " " + std::to_string(i % 5) + "\n";
+        text += "vn 0 0 " + std::to_string(i + 1) + "\n";
+    }
+    // Faces of 2 to 5 corners, some with a corner that names no vertex, every third with
+    // normals at its corners; each triangle expected as its corners' vertex numbers.
+    std::vector<std::vector<int>> expected;
+    std::vector<bool> shaded;
+    for (int f = 0; f < kFaces; ++f) {
+        const int corners = 2 + f % 4;
+        const bool missing = f % 7 == 0, normals = f % 3 == 0;
+        std::vector<int> v;
+        text += "f";
+        for (int k = 0; k < corners; ++k) {
+            v.push_back(missing && k == 2 ? kVertices : (f + k * 13) % kVertices);
+            text += " " + std::to_string(v.back() + 1) + (normals ? "//" + std::to_string(v.back() + 1) : "");
+        }
+        text += "\n";
+        for (int i = 1; i + 1 < corners; ++i) {
+            if (v[0] == kVertices || v[i] == kVertices || v[i + 1] == kVertices) continue;
+            expected.push_back({v[0], v[i], v[i + 1]});
+            shaded.push_back(normals);
+        }
+    }
+    const auto vertex = [](int i) { return Vec3{float(i), float(i * 3 % 7), float(i % 5)}; };
+    const int64_t saved = max_model_triangles;
+    for (int64_t cap : {int64_t{1} << 40, static_cast<int64_t>(expected.size()) - 1001}) {
+        SCOPED_TRACE(cap);
+        reset_scene();
+        max_model_triangles = cap;
+        ASSERT_EQ(load(text), 1);
+        const size_t kept = std::min(expected.size(), static_cast<size_t>(cap));
+        ASSERT_EQ(scene.primitives.size(), kept);
+        int32_t records = 0;
+        for (size_t i = 0; i < kept; ++i) {
+            const auto* t = dynamic_cast<const Triangle*>(scene.primitives[i]);
+            ASSERT_NE(t, nullptr);
+            ASSERT_EQ(t->objnum, static_cast<int32_t>(i));
+            const std::vector<int>& e = expected[i];
+            ASSERT_EQ(t->vertex_a, vertex(e[0])) << i;
+            ASSERT_EQ(t->vertex_b, vertex(e[1])) << i;
+            ASSERT_EQ(t->vertex_c, vertex(e[2])) << i;
+            ASSERT_EQ(t->shading, shaded[i] ? records++ : -1) << i;
+            if (shaded[i]) {
+                ASSERT_EQ(mesh_shading.faces[t->shading].normal[2], e[2]) << i;
+            }
+        }
+        EXPECT_EQ(mesh_shading.faces.size(), static_cast<size_t>(records));
+    }
+    max_model_triangles = saved;
 }
 
 TEST_F(ObjScene, MaterialValues) {
