@@ -249,6 +249,42 @@ bool read_plain_mesh(const std::string& path, PlainMesh& mesh) {
     return true;
 }
 
+// A plain mesh copied into the buffers of a new geometry on the all-thread device.
+RTCGeometry plain_geometry(const PlainMesh& plain) {
+    RTCGeometry geometry = rtcNewGeometry(embree.device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    std::copy(plain.vertices.begin(), plain.vertices.end(),
+              static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
+                                                          3 * sizeof(float), plain.vertices.size() / 3)));
+    std::copy(plain.indices.begin(), plain.indices.end(),
+              static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
+                                                             3 * sizeof(unsigned), plain.indices.size() / 3)));
+    rtcCommitGeometry(geometry);
+    return geometry;
+}
+
+// The first build of a process, as orvex_bench's: the mesh read plainly, then its first
+// high-quality commit timed. bench/run.sh runs it alone in a process of its own.
+void first_build(State& state, const BenchMesh& mesh) {
+    PlainMesh plain;
+    if (!read_plain_mesh(mesh_path(mesh), plain) || plain.indices.empty())
+        return state.SkipWithError("mesh missing or unreadable");
+    RTCGeometry geometry = plain_geometry(plain);
+    double total_ms = 0;
+    for (auto _ : state) {
+        RTCScene s = rtcNewScene(embree.device);
+        rtcSetSceneBuildQuality(s, RTC_BUILD_QUALITY_HIGH);
+        rtcAttachGeometry(s, geometry);
+        const BenchClock::time_point start = BenchClock::now();
+        rtcCommitScene(s);
+        const double seconds = seconds_since(start);
+        state.SetIterationTime(seconds);
+        total_ms += seconds * 1e3;
+        rtcReleaseScene(s);
+    }
+    rtcReleaseGeometry(geometry);
+    count_ms(state, total_ms);
+}
+
 // The big mesh as a viewer over Embree opens it: read plainly, copied into Embree's
 // buffers (the parsed arrays freed) and built at high quality on all threads; the peak
 // resident set of that, and what stays resident, per triangle.
@@ -268,15 +304,8 @@ void big_model(State& state, const BenchMesh& mesh) {
         if (!read_plain_mesh(path, plain) || plain.indices.empty()) return state.SkipWithError("mesh unreadable");
         read_ms = seconds_since(start) * 1e3;
         triangles = static_cast<double>(plain.indices.size() / 3);
-        geometry = rtcNewGeometry(embree.device, RTC_GEOMETRY_TYPE_TRIANGLE);
-        std::copy(plain.vertices.begin(), plain.vertices.end(),
-                  static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3,
-                                                              3 * sizeof(float), plain.vertices.size() / 3)));
-        std::copy(plain.indices.begin(), plain.indices.end(),
-                  static_cast<unsigned*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3,
-                                                                 3 * sizeof(unsigned), plain.indices.size() / 3)));
+        geometry = plain_geometry(plain);
         plain = PlainMesh{};
-        rtcCommitGeometry(geometry);
         built = commit(embree.device, geometry, RTC_BUILD_QUALITY_HIGH);
         build_ms = seconds_since(start) * 1e3 - read_ms;
     }
@@ -303,7 +332,12 @@ void register_figures() {
                     ->Unit(benchmark::kMillisecond);
         register_ray_figures<use_mesh, trace_primary, trace_shadows>(mesh, threads);
     }
-    // The big mesh last, as in orvex_bench.
+    // The first build's figure (run alone), then the big mesh last, as in orvex_bench.
+    benchmark::RegisterBenchmark(figure_name("first_build", {kBenchMeshes[2].label}).c_str(), first_build,
+                                 kBenchMeshes[2])
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(figure_name("big", {kBigMesh.label}).c_str(), big_model, kBigMesh)
         ->Iterations(1)
         ->UseRealTime()

@@ -22,6 +22,7 @@
 #include "engines/normal_engine.h"
 #include "geometry/stack_bvh.h"
 #include "scene_io/obj_reader.h"
+#include "scene_io/obj_scene.h"
 #include "shading/trace.h"
 
 namespace {
@@ -229,9 +230,35 @@ void register_figures() {
             ->Unit(benchmark::kMillisecond);
 }
 
-// The big mesh's figures, registered last: they need the most memory, and its builds
-// reuse the load of its first figure.
-void register_big_figures() {
+// The first build of a process, the one a user waits for: the mesh read and made into
+// triangles, then its tree built as load_scene's set-up builds it, where nothing was
+// built before (thread start-up and fresh memory included). bench/run.sh runs it alone in
+// a process of its own.
+void first_build(State& state, const BenchMesh& mesh) {
+    release_bench_scene();
+    omp_set_num_threads(static_cast<int>(bench_thread_counts().back()));
+    QuietStdout quiet;
+    if (!load_obj_scene(mesh_path(mesh).c_str(), scene)) return state.SkipWithError("mesh missing or unreadable");
+    double total_ms = 0;
+    for (auto _ : state) {
+        StackBVH bvh;
+        const BenchClock::time_point start = BenchClock::now();
+        bvh.build(scene.primitives);
+        const double seconds = seconds_since(start);
+        state.SetIterationTime(seconds);
+        total_ms += seconds * 1e3;
+    }
+    count_ms(state, total_ms);
+}
+
+// The first build's figure (run alone), then the big mesh's, registered last: they need
+// the most memory, and its builds reuse the load of its first figure.
+void register_load_figures() {
+    benchmark::RegisterBenchmark(figure_name("first_build", {kBenchMeshes[2].label}).c_str(), first_build,
+                                 kBenchMeshes[2])
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(figure_name("big", {kBigMesh.label}).c_str(), big_model, kBigMesh)
         ->Iterations(1)
         ->UseRealTime()
@@ -258,6 +285,6 @@ int main(int argc, char** argv) {
     return run_figures(argc, argv, [] {
         register_figures();
         register_engine_figures();
-        register_big_figures();
+        register_load_figures();
     });
 }

@@ -79,8 +79,11 @@ fi
 
 threads=$(nproc)
 bench_args=(--mesh_dir="$build/meshes" --r1="$repo/bench/r1.orx" --benchmark_format=json)
+# The first build of a process runs in a process of its own, after the others.
+main_filter=(--benchmark_filter='-^first_build/')
 if [ "$quick" -eq 1 ]; then
-  bench_args+=(--benchmark_filter='/10k/|^r1/' --benchmark_min_time=0.1)
+  main_filter=(--benchmark_filter='/10k/|^r1/')
+  bench_args+=(--benchmark_min_time=0.1)
 fi
 pov_scene="$repo/bench/r1.pov"
 have_embree=0; [ -x "$build/embree_bench" ] && have_embree=1
@@ -98,10 +101,16 @@ pov_command() { echo "povray r1.pov +W512 +H512 -A +WT$1 -D"; }
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((r = 1; r <= rounds; r++)); do
   echo "run.sh: round $r of $rounds: orvex" >&2
-  "$build/orvex_bench" "${bench_args[@]}" >"$results/orvex_$r.json"
+  "$build/orvex_bench" "${bench_args[@]}" "${main_filter[@]}" >"$results/orvex_$r.json"
+  if [ "$quick" -eq 0 ]; then
+    "$build/orvex_bench" "${bench_args[@]}" --benchmark_filter='^first_build/' >"$results/orvex_first_$r.json"
+  fi
   if [ "$have_embree" -eq 1 ]; then
     echo "run.sh: round $r of $rounds: Embree" >&2
-    "$build/embree_bench" "${bench_args[@]}" >"$results/embree_$r.json"
+    "$build/embree_bench" "${bench_args[@]}" "${main_filter[@]}" >"$results/embree_$r.json"
+    if [ "$quick" -eq 0 ]; then
+      "$build/embree_bench" "${bench_args[@]}" --benchmark_filter='^first_build/' >"$results/embree_first_$r.json"
+    fi
   fi
   if [ "$have_pov" -eq 1 ]; then
     echo "run.sh: round $r of $rounds: POV-Ray" >&2
@@ -134,8 +143,11 @@ done
   echo "rounds: $rounds (orvex, Embree and POV-Ray in alternation; medians)"
   echo "commands:"
   echo "    bench/run.sh$([ "$quick" -eq 1 ] && echo ' --quick') --rounds $rounds"
-  echo "    $build/orvex_bench ${bench_args[*]}"
-  [ "$have_embree" -eq 1 ] && echo "    $build/embree_bench ${bench_args[*]}"
+  echo "    $build/orvex_bench ${bench_args[*]} ${main_filter[*]}"
+  [ "$quick" -eq 1 ] || echo "    $build/orvex_bench ${bench_args[*]} --benchmark_filter=^first_build/ (a process of its own)"
+  [ "$have_embree" -eq 1 ] && echo "    $build/embree_bench ${bench_args[*]} ${main_filter[*]}"
+  [ "$have_embree" -eq 1 ] && [ "$quick" -eq 0 ] &&
+    echo "    $build/embree_bench ${bench_args[*]} --benchmark_filter=^first_build/ (a process of its own)"
   if [ "$have_pov" -eq 1 ]; then
     for t in 1 "$threads"; do echo "    (in a folder with a copy of bench/r1.pov) $(pov_command "$t")"; done
   fi

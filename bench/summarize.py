@@ -3,7 +3,9 @@
 
     summarize.py RESULTS_DIR THREADS
 
-RESULTS_DIR holds orvex_<round>.json and embree_<round>.json (Google Benchmark JSON) and
+RESULTS_DIR holds orvex_<round>.json and embree_<round>.json (Google Benchmark JSON; also
+orvex_first_<round>.json and embree_first_<round>.json, the figures run in a process of their
+own) and
 pov_<threads>_<round>.txt (POV-Ray's trace time in seconds), and window_normal_<round>.txt and
 window_null_<round>.txt (bench/window_answer.sh's milliseconds). Every figure is the median
 over the rounds; the ratio is orvex's median over the other's, and the target says which
@@ -165,6 +167,9 @@ def main():
             table.add(f"resident memory {label} (bytes/triangle)", median(orvex, name, "bytes_per_tri"), "200 bytes",
                       200.0, "<= 1", at_most(1.0))
             table.add(f"load_scene {label} (ms)", median(orvex, name, "load_ms"), "", None)
+        elif figure == "first_build":
+            table.add(f"first build of a process {label} (ms)", median(orvex, name, "ms"), "Embree's first",
+                      median(embree, name, "ms"), "<= 1", at_most(1.0))
         elif figure == "big":
             # Opening the big mesh: orvex's load and first frame, Embree's plain read and build.
             for counter, what, target, limit in (
