@@ -105,6 +105,8 @@ private:
     void split_records(const Subtree& t, Split split, Bounds3& left_box, Bounds3& right_box);
     // Node creation: a subtree's nodes, depth first.
     void build_subtree(Subtree task);
+    // The leaf records, made once the orders are freed: the tree's peak holds one or the other.
+    void make_leaves();
 
     const RecordOrder& records(int axis, uint8_t buffers) const { return order[axis][buffers >> axis & 1]; }
     // The members' boxes by id, until the sorts have read them: in the copy of the x order
@@ -119,7 +121,7 @@ private:
     BlockArray<uint32_t> prim_index;  // of each member, in the accelerator's list
     BlockArray<uint64_t> entries[3];  // by member id: sort key, id
     BVHNode* nodes = nullptr;
-    LeafRecord* leaves = nullptr;
+    BlockArray<uint32_t> leaf_prims;  // by leaf: its primitive's index in the list
     RecordOrder order[3][2];
     BlockArray<uint64_t> spare[3];    // the sorts' second arrays
     BlockArray<float> right_area[3];  // [i]: area of the node's records after position i
@@ -159,9 +161,8 @@ void SahBuilder::close_up(const uint8_t* inside, std::vector<const PrimitiveBase
 void SahBuilder::allocate() {
     const uint32_t m = members;
     node_block = BlockArray<BVHNode>(2 * size_t{m} - 1, 1);
-    leaf_block = BlockArray<LeafRecord>(m);
     nodes = node_block.data();
-    leaves = leaf_block.data();
+    leaf_prims = BlockArray<uint32_t>(m);
     for (int axis = 0; axis < 3; ++axis) {
         spare[axis] = BlockArray<uint64_t>(m);
         right_area[axis] = BlockArray<float>(m);
@@ -227,13 +228,43 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
                     }
                 }
                 // The sort keys are in the orders now: their pages go back before the
-                // nodes and leaves are written.
+                // nodes are written.
                 for (int axis = 0; axis < 3; ++axis) entries[axis] = {}, spare[axis] = {};
+#pragma omp taskgroup
                 build_subtree({0, 0, members, 1, 0, 0, range_box(order[0][0].boxes.data(), 0, members)});
+                make_leaves();
             }
         }
     }
     return members;
+}
+
+void SahBuilder::make_leaves() {
+    for (int axis = 0; axis < 3; ++axis) {
+        for (RecordOrder& o : order[axis]) o = RecordOrder();
+        right_area[axis] = {};
+    }
+    goes_left = {};
+    prim_index = {};
+    leaf_block = BlockArray<LeafRecord>(members);
+    // In list order, so that the primitives (spread over the heap) are read one after
+    // another; each record goes to its place in one whole-line store that reads nothing.
+    BlockArray<uint32_t> place(prims.size());
+    const Chunks part = chunks(0, members);
+    run_tasks(part.count, part.count > 1, [&](uint32_t c) {
+        for (uint32_t i = part.from(c); i < part.to(c); ++i) place[leaf_prims[i]] = i;
+    });
+    const Chunks listed = chunks(0, static_cast<uint32_t>(prims.size()));
+    run_tasks(listed.count, listed.count > 1, [&](uint32_t c) {
+        for (uint32_t p = listed.from(c); p < listed.to(c); ++p) {
+            if (prims[p]->unbounded()) continue;  // no leaf of the tree
+            const LeafRecord leaf = make_leaf_record(prims[p]);
+            const auto* from = reinterpret_cast<const __m128i*>(&leaf);
+            auto* to = reinterpret_cast<__m128i*>(&leaf_block[place[p]]);
+            for (int k = 0; k < 4; ++k) _mm_stream_si128(to + k, _mm_load_si128(from + k));
+        }
+        _mm_sfence();  // this thread's streamed records before the task ends
+    });
 }
 
 // One sweep of records [from, to) of a node's records [start, end) in one order: before
@@ -393,7 +424,7 @@ void SahBuilder::build_subtree(Subtree task) {
         task_depth = std::max(task_depth, task.depth);
         if (task.end - task.start == 1) {
             // Leaves take their records in the order of the record ranges.
-            leaves[task.start] = make_leaf_record(prims[prim_index[records(0, task.buffers).ids[task.start]]]);
+            leaf_prims[task.start] = prim_index[records(0, task.buffers).ids[task.start]];
             nodes[task.node] = {task.box.lo, task.box.hi, task.start, true, 0};
             if (waiting.empty()) break;
             task = waiting.back();
