@@ -67,15 +67,41 @@ void partition_chunk(const RecordOrder& from, RecordOrder& to, uint32_t begin, u
 struct Subtree {
     uint32_t node, start, end, first_child;
     int depth;
-    uint8_t buffers;  // bit a: which of the two arrays of axis a holds these records
+    uint16_t slots;  // three bits per axis: which of the builder's orders holds its records
     Bounds3 box;
 };
+
+// The builder's five orders: x, y and z in 0, 1 and 2 at the start; 3 holds the boxes by
+// id until the sorts have read them.
+constexpr int kOrders = 5;
+constexpr uint16_t kFirstSlots = 0 | 1 << 3 | 2 << 6;
+
+int slot_of(uint16_t slots, int axis) { return slots >> (3 * axis) & 7; }
+
+// The slots of a split's children: the cut axis stays where it is, the two others go to
+// the two orders that no axis of the range holds, in axis order.
+uint16_t children_slots(uint16_t slots, int cut_axis) {
+    uint32_t held = 0;
+    for (int axis = 0; axis < 3; ++axis) held |= 1u << slot_of(slots, axis);
+    uint16_t children = slots;
+    int free = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (axis == cut_axis) continue;
+        while (held >> free & 1) ++free;
+        children = static_cast<uint16_t>((children & ~(7 << 3 * axis)) | free << 3 * axis);
+        ++free;
+    }
+    assert(free <= kOrders);
+    return children;
+}
 
 // The records of the bounded primitives, sorted once along each axis. A node's records
 // occupy the same range in all three orders; a split cuts the order of its axis and
 // partitions the two others stably, so every range stays sorted along every axis and
 // no node sorts anything. Each order holds the boxes themselves, so that the passes read
-// memory in sequence, and comes twice: a partition writes its range into the other copy.
+// memory in sequence. Three axes share five orders: a split writes the two partitioned
+// ranges into the two orders its range's axes do not hold (ranges that live at the same
+// time never overlap, so another subtree's records are never in the way).
 class SahBuilder {
 public:
     SahBuilder(const std::vector<PrimitiveBase*>& list, BlockArray<BVHNode>& tree_nodes,
@@ -101,17 +127,17 @@ private:
     SweepBest sweep(int axis, const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
                     float inv, Bounds3 before, Bounds3 after);
     Split choose_split(const Subtree& t);
-    // The split: the records into the children's ranges.
-    void split_records(const Subtree& t, Split split, Bounds3& left_box, Bounds3& right_box);
+    // The split: the records into the children's ranges, in the orders of their slots.
+    void split_records(const Subtree& t, Split split, uint16_t children, Bounds3& left_box, Bounds3& right_box);
     // Node creation: a subtree's nodes, depth first.
     void build_subtree(Subtree task);
     // The leaf records, made once the orders are freed: the tree's peak holds one or the other.
     void make_leaves();
 
-    const RecordOrder& records(int axis, uint8_t buffers) const { return order[axis][buffers >> axis & 1]; }
-    // The members' boxes by id, until the sorts have read them: in the copy of the x order
-    // that the first partition of x writes.
-    Bounds3* boxes() { return order[0][1].boxes.data(); }
+    const RecordOrder& records(int axis, uint16_t slots) const { return orders[slot_of(slots, axis)]; }
+    // The members' boxes by id, until the sorts have read them: in the order the first
+    // split writes its first partitioned axis to.
+    Bounds3* boxes() { return orders[3].boxes.data(); }
     Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
 
     const std::vector<PrimitiveBase*>& prims;
@@ -122,7 +148,7 @@ private:
     BlockArray<uint64_t> entries[3];  // by member id: sort key, id
     BVHNode* nodes = nullptr;
     BlockArray<uint32_t> leaf_prims;  // by leaf: its primitive's index in the list
-    RecordOrder order[3][2];
+    RecordOrder orders[kOrders];
     BlockArray<uint64_t> spare[3];    // the sorts' second arrays
     BlockArray<float> right_area[3];  // [i]: area of the node's records after position i
     BlockArray<uint8_t> goes_left;    // by member id
@@ -166,16 +192,16 @@ void SahBuilder::allocate() {
     for (int axis = 0; axis < 3; ++axis) {
         spare[axis] = BlockArray<uint64_t>(m);
         right_area[axis] = BlockArray<float>(m);
-        order[axis][0] = RecordOrder(m);
-        if (axis > 0) order[axis][1] = RecordOrder(m);  // x's holds the boxes by id
+        orders[axis] = RecordOrder(m);
     }
+    orders[4] = RecordOrder(m);  // 3 holds the boxes by id
     goes_left = BlockArray<uint8_t>(m);
 }
 
 void SahBuilder::sort_axis(int axis) {
     const Chunks part = chunks(0, members);
     const uint64_t* sorted = sort_by_key(entries[axis].data(), spare[axis].data(), part);
-    RecordOrder& ord = order[axis][0];
+    RecordOrder& ord = orders[axis];
     run_tasks(part.count, part.count > 1, [&](uint32_t c) {
         for (uint32_t i = part.from(c); i < part.to(c); ++i) {
             const uint32_t id = static_cast<uint32_t>(sorted[i]);
@@ -200,7 +226,7 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
     const uint32_t count = static_cast<uint32_t>(prims.size());
     if (count == 0) return 0;
     prim_index = BlockArray<uint32_t>(count);
-    order[0][1] = RecordOrder(count);
+    orders[3] = RecordOrder(count);
     for (BlockArray<uint64_t>& e : entries) e = BlockArray<uint64_t>(count);
     BlockArray<uint8_t> inside(count);
     uint32_t left_out = 0;
@@ -231,7 +257,7 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
                 // nodes are written.
                 for (int axis = 0; axis < 3; ++axis) entries[axis] = {}, spare[axis] = {};
 #pragma omp taskgroup
-                build_subtree({0, 0, members, 1, 0, 0, range_box(order[0][0].boxes.data(), 0, members)});
+                build_subtree({0, 0, members, 1, 0, kFirstSlots, range_box(orders[0].boxes.data(), 0, members)});
                 make_leaves();
             }
         }
@@ -241,9 +267,9 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
 
 void SahBuilder::make_leaves() {
     for (int axis = 0; axis < 3; ++axis) {
-        for (RecordOrder& o : order[axis]) o = RecordOrder();
         right_area[axis] = {};
     }
+    for (RecordOrder& o : orders) o = RecordOrder();
     goes_left = {};
     prim_index = {};
     leaf_block = BlockArray<LeafRecord>(members);
@@ -299,13 +325,13 @@ Split SahBuilder::choose_split(const Subtree& t) {
     SweepBest best[3];
     if (chunks == 1) {
         for (int axis = 0; axis < 3; ++axis)
-            best[axis] = sweep(axis, records(axis, t.buffers).boxes.data(), t.start, t.end, t.start, t.end, inv, {}, {});
+            best[axis] = sweep(axis, records(axis, t.slots).boxes.data(), t.start, t.end, t.start, t.end, inv, {}, {});
     } else {
         // The unions of each chunk give every chunk what lies before and after it.
         std::vector<Bounds3> unions(3 * chunks), before(3 * chunks), after(3 * chunks);
         std::vector<SweepBest> found(3 * chunks);
         run_tasks(3 * chunks, true, [&](uint32_t q) {
-            unions[q] = union_of(records(static_cast<int>(q / chunks), t.buffers).boxes.data(), part.from(q % chunks),
+            unions[q] = union_of(records(static_cast<int>(q / chunks), t.slots).boxes.data(), part.from(q % chunks),
                                  part.to(q % chunks));
         });
         for (uint32_t axis = 0; axis < 3; ++axis) {
@@ -321,7 +347,7 @@ Split SahBuilder::choose_split(const Subtree& t) {
         }
         run_tasks(3 * chunks, true, [&](uint32_t q) {
             const int axis = static_cast<int>(q / chunks);
-            found[q] = sweep(axis, records(axis, t.buffers).boxes.data(), part.from(q % chunks), part.to(q % chunks), t.start,
+            found[q] = sweep(axis, records(axis, t.slots).boxes.data(), part.from(q % chunks), part.to(q % chunks), t.start,
                              t.end, inv, before[q], after[q]);
         });
         for (uint32_t q = 0; q < 3 * chunks; ++q) keep_better(best[q / chunks], found[q], t.start, t.end);
@@ -341,14 +367,15 @@ Split SahBuilder::choose_split(const Subtree& t) {
     return split;
 }
 
-// Partitions the two other orders stably into the children's halves of their other
-// arrays. The children's boxes are grown in x order, as a pass over each child's own
+// Partitions the two other orders stably into the children's halves of the orders their
+// slots name. The children's boxes are grown in x order, as a pass over each child's own
 // records would grow them: from the cut itself when x was cut, else while x is partitioned.
-void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box, Bounds3& right_box) {
+void SahBuilder::split_records(const Subtree& t, Split split, uint16_t children, Bounds3& left_box,
+                               Bounds3& right_box) {
     const uint32_t start = t.start, end = t.end, mid = split.last_left + 1;
     const Chunks part = chunks(start, end);
     const uint32_t chunks = part.count;
-    const RecordOrder& cut = records(split.axis, t.buffers);
+    const RecordOrder& cut = records(split.axis, t.slots);
     ChunkSlots<Bounds3> left_part(chunks, {}), right_part(chunks, {});
 
     // By chunks: the ids are scattered, so tasks write bytes of the same cache lines,
@@ -372,7 +399,7 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
     const uint32_t box_jobs = split.axis == 0 ? chunks : 0;
     run_tasks(count_jobs + box_jobs, chunks > 1, [&](uint32_t q) {
         if (q < count_jobs) {
-            const uint32_t* ids = records(moved[q / chunks], t.buffers).ids.data();
+            const uint32_t* ids = records(moved[q / chunks], t.slots).ids.data();
             uint32_t lefts = 0;
             for (uint32_t i = part.from(q % chunks); i < part.to(q % chunks); ++i) lefts += goes_left[ids[i]];
             left_at[q] = lefts;
@@ -397,8 +424,8 @@ void SahBuilder::split_records(const Subtree& t, Split split, Bounds3& left_box,
     run_tasks(2 * chunks, chunks > 1, [&](uint32_t q) {
         const int axis = moved[q / chunks];
         const uint32_t c = q % chunks;
-        const RecordOrder& from = records(axis, t.buffers);
-        RecordOrder& to = order[axis][(t.buffers >> axis & 1) ^ 1];
+        const RecordOrder& from = records(axis, t.slots);
+        RecordOrder& to = orders[slot_of(children, axis)];
         const uint32_t l = left_at[q], r = right_at[q];
         if (axis != 0) {
             partition_chunk<false>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), nullptr);
@@ -424,7 +451,7 @@ void SahBuilder::build_subtree(Subtree task) {
         task_depth = std::max(task_depth, task.depth);
         if (task.end - task.start == 1) {
             // Leaves take their records in the order of the record ranges.
-            leaf_prims[task.start] = prim_index[records(0, task.buffers).ids[task.start]];
+            leaf_prims[task.start] = prim_index[records(0, task.slots).ids[task.start]];
             nodes[task.node] = {task.box.lo, task.box.hi, task.start, true, 0};
             if (waiting.empty()) break;
             task = waiting.back();
@@ -434,14 +461,14 @@ void SahBuilder::build_subtree(Subtree task) {
         const Split split = choose_split(task);
         assert(split.last_left >= task.start && split.last_left + 1 < task.end);
         Bounds3 left_box, right_box;
-        split_records(task, split, left_box, right_box);
+        const uint16_t slots = children_slots(task.slots, split.axis);
+        split_records(task, split, slots, left_box, right_box);
         const uint32_t left = task.first_child;
         nodes[task.node] = {task.box.lo, task.box.hi, left, false, static_cast<int8_t>(split.axis)};
 
         const uint32_t mid = split.last_left + 1;
-        const uint8_t buffers = task.buffers ^ (7 & ~(1 << split.axis));
-        const Subtree left_tree{left, task.start, mid, left + 2, task.depth + 1, buffers, left_box};
-        const Subtree right_tree{left + 1, mid, task.end, left + 2 * (mid - task.start), task.depth + 1, buffers,
+        const Subtree left_tree{left, task.start, mid, left + 2, task.depth + 1, slots, left_box};
+        const Subtree right_tree{left + 1, mid, task.end, left + 2 * (mid - task.start), task.depth + 1, slots,
                                  right_box};
         if (mid - task.start >= kSubtreeTaskSize && task.end - mid >= kSubtreeTaskSize) {
 #pragma omp task firstprivate(right_tree)

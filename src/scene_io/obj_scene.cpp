@@ -151,7 +151,7 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& left_o
         triangles += counts.triangle;
         shaded += counts.shaded;
     }
-    const int64_t kept = std::min(triangles, max_model_triangles);
+    const int64_t kept = std::clamp(max_model_triangles, int64_t{0}, triangles);
     left_out = triangles - kept;
     const size_t first_objnum = scene.primitives.size(), first_record = mesh_shading.faces.size();
     scene.primitives.resize(first_objnum + static_cast<size_t>(kept));
