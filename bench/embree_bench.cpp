@@ -104,6 +104,23 @@ bool use_mesh(State& state, const BenchMesh& mesh) {
     return true;
 }
 
+// Each iteration commits a new scene of the geometry at the quality, timed.
+void time_commits(State& state, RTCDevice device, RTCGeometry geometry, RTCBuildQuality quality) {
+    double total_ms = 0;
+    for (auto _ : state) {
+        RTCScene s = rtcNewScene(device);
+        rtcSetSceneBuildQuality(s, quality);
+        rtcAttachGeometry(s, geometry);
+        const BenchClock::time_point start = BenchClock::now();
+        rtcCommitScene(s);
+        const double seconds = seconds_since(start);
+        state.SetIterationTime(seconds);
+        total_ms += seconds * 1e3;
+        rtcReleaseScene(s);
+    }
+    count_ms(state, total_ms);
+}
+
 // Embree builds on one thread pool for the whole process, as large as the largest thread
 // count of the devices alive: a device limited to one thread builds on one thread only
 // while the all-thread device is closed. The one-thread builds therefore close it (and
@@ -121,23 +138,11 @@ void commit_scene(State& state, const BenchMesh& mesh, RTCBuildQuality quality, 
     if (!device) return state.SkipWithError("no Embree device");
     RTCGeometry geometry = threads == 1 ? make_geometry(device) : embree.geometry;
     const double prims = static_cast<double>(scene.primitives.size());
-    double total_ms = 0;
-    for (auto _ : state) {
-        RTCScene s = rtcNewScene(device);
-        rtcSetSceneBuildQuality(s, quality);
-        rtcAttachGeometry(s, geometry);
-        const BenchClock::time_point start = BenchClock::now();
-        rtcCommitScene(s);
-        const double seconds = seconds_since(start);
-        state.SetIterationTime(seconds);
-        total_ms += seconds * 1e3;
-        rtcReleaseScene(s);
-    }
+    time_commits(state, device, geometry, quality);
     if (threads == 1) {
         rtcReleaseGeometry(geometry);
         rtcReleaseDevice(device);
     }
-    count_ms(state, total_ms);
     count_rate(state, "Mprims_per_s", prims * 1e-6);
 }
 
@@ -269,20 +274,8 @@ void first_build(State& state, const BenchMesh& mesh) {
     if (!read_plain_mesh(mesh_path(mesh), plain) || plain.indices.empty())
         return state.SkipWithError("mesh missing or unreadable");
     RTCGeometry geometry = plain_geometry(plain);
-    double total_ms = 0;
-    for (auto _ : state) {
-        RTCScene s = rtcNewScene(embree.device);
-        rtcSetSceneBuildQuality(s, RTC_BUILD_QUALITY_HIGH);
-        rtcAttachGeometry(s, geometry);
-        const BenchClock::time_point start = BenchClock::now();
-        rtcCommitScene(s);
-        const double seconds = seconds_since(start);
-        state.SetIterationTime(seconds);
-        total_ms += seconds * 1e3;
-        rtcReleaseScene(s);
-    }
+    time_commits(state, embree.device, geometry, RTC_BUILD_QUALITY_HIGH);
     rtcReleaseGeometry(geometry);
-    count_ms(state, total_ms);
 }
 
 // The big mesh as a viewer over Embree opens it: read plainly, copied into Embree's

@@ -79,9 +79,12 @@ fi
 
 threads=$(nproc)
 bench_args=(--mesh_dir="$build/meshes" --r1="$repo/bench/r1.orx" --benchmark_format=json)
-# The first build of a process runs in a process of its own, after the others.
-main_filter=(--benchmark_filter='-^first_build/')
+# Figures that run in a process of their own, after the others: the first build of a
+# process, and the big mesh's memory, which heap memory freed by earlier figures would hide.
+own_process=(first_build big)
+main_filter=(--benchmark_filter='-^(first_build|big)/')
 if [ "$quick" -eq 1 ]; then
+  own_process=()
   main_filter=(--benchmark_filter='/10k/|^r1/')
   bench_args+=(--benchmark_min_time=0.1)
 fi
@@ -102,15 +105,15 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((r = 1; r <= rounds; r++)); do
   echo "run.sh: round $r of $rounds: orvex" >&2
   "$build/orvex_bench" "${bench_args[@]}" "${main_filter[@]}" >"$results/orvex_$r.json"
-  if [ "$quick" -eq 0 ]; then
-    "$build/orvex_bench" "${bench_args[@]}" --benchmark_filter='^first_build/' >"$results/orvex_first_$r.json"
-  fi
+  for f in "${own_process[@]}"; do
+    "$build/orvex_bench" "${bench_args[@]}" --benchmark_filter="^$f/" >"$results/orvex_${f}_$r.json"
+  done
   if [ "$have_embree" -eq 1 ]; then
     echo "run.sh: round $r of $rounds: Embree" >&2
     "$build/embree_bench" "${bench_args[@]}" "${main_filter[@]}" >"$results/embree_$r.json"
-    if [ "$quick" -eq 0 ]; then
-      "$build/embree_bench" "${bench_args[@]}" --benchmark_filter='^first_build/' >"$results/embree_first_$r.json"
-    fi
+    for f in "${own_process[@]}"; do
+      "$build/embree_bench" "${bench_args[@]}" --benchmark_filter="^$f/" >"$results/embree_${f}_$r.json"
+    done
   fi
   if [ "$have_pov" -eq 1 ]; then
     echo "run.sh: round $r of $rounds: POV-Ray" >&2
@@ -144,10 +147,15 @@ done
   echo "commands:"
   echo "    bench/run.sh$([ "$quick" -eq 1 ] && echo ' --quick') --rounds $rounds"
   echo "    $build/orvex_bench ${bench_args[*]} ${main_filter[*]}"
-  [ "$quick" -eq 1 ] || echo "    $build/orvex_bench ${bench_args[*]} --benchmark_filter=^first_build/ (a process of its own)"
-  [ "$have_embree" -eq 1 ] && echo "    $build/embree_bench ${bench_args[*]} ${main_filter[*]}"
-  [ "$have_embree" -eq 1 ] && [ "$quick" -eq 0 ] &&
-    echo "    $build/embree_bench ${bench_args[*]} --benchmark_filter=^first_build/ (a process of its own)"
+  for f in "${own_process[@]}"; do
+    echo "    $build/orvex_bench ${bench_args[*]} --benchmark_filter=^$f/ (a process of its own)"
+  done
+  if [ "$have_embree" -eq 1 ]; then
+    echo "    $build/embree_bench ${bench_args[*]} ${main_filter[*]}"
+    for f in "${own_process[@]}"; do
+      echo "    $build/embree_bench ${bench_args[*]} --benchmark_filter=^$f/ (a process of its own)"
+    done
+  fi
   if [ "$have_pov" -eq 1 ]; then
     for t in 1 "$threads"; do echo "    (in a folder with a copy of bench/r1.pov) $(pov_command "$t")"; done
   fi

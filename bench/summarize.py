@@ -4,8 +4,8 @@
     summarize.py RESULTS_DIR THREADS
 
 RESULTS_DIR holds orvex_<round>.json and embree_<round>.json (Google Benchmark JSON; also
-orvex_first_<round>.json and embree_first_<round>.json, the figures run in a process of their
-own) and
+orvex_<figure>_<round>.json and embree_<figure>_<round>.json for the figures run in a process
+of their own) and
 pov_<threads>_<round>.txt (POV-Ray's trace time in seconds), and window_normal_<round>.txt and
 window_null_<round>.txt (bench/window_answer.sh's milliseconds). Every figure is the median
 over the rounds; the ratio is orvex's median over the other's, and the target says which
