@@ -336,10 +336,10 @@ uint32_t clock_seed() {
 }
 
 void start_up(uint32_t seed) {
-    // A model's millions of triangle records are made on all cores. The threads' heaps
-    // then grow 64 MB at a time rather than a few pages, so that they do not queue on the
-    // kernel's lock of the address space for every step; pages never written stay free.
-    mallopt(M_TOP_PAD, 64 << 20);
+    // Blocks of 128 KiB and more always get mappings of their own (glibc would otherwise
+    // raise that bound as large blocks are freed), so that a model's reader records, once
+    // freed, hand their memory back instead of leaving holes in the heap under the build.
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
     seed_rand15(seed);
     current_engine = std::make_unique<NormalEngine>();
     log_sink = status_sink = stdout_sink;

@@ -1,5 +1,7 @@
 #include "scene_io/obj_scene.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -153,6 +155,11 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& left_o
     }
     const int64_t kept = std::clamp(max_model_triangles, int64_t{0}, triangles);
     left_out = triangles - kept;
+    // While the threads make millions of records, their heaps grow 64 MB at a time rather
+    // than a few pages, so that they do not queue on the kernel's lock of the address space
+    // at every step; pages never written stay free. Afterwards the default again (128 KiB),
+    // so that freeing the model hands its memory back.
+    mallopt(M_TOP_PAD, 64 << 20);
     const size_t first_objnum = scene.primitives.size(), first_record = mesh_shading.faces.size();
     scene.primitives.resize(first_objnum + static_cast<size_t>(kept));
     mesh_shading.faces.resize(first_record + static_cast<size_t>(shaded));
@@ -179,6 +186,7 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& left_o
             return true;
         });
     }
+    mallopt(M_TOP_PAD, 128 << 10);
     mesh_shading.faces.resize(first_record + static_cast<size_t>(records_kept));
 }
 
