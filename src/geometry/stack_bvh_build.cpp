@@ -124,8 +124,8 @@ private:
     void sort_axis(int axis);
     Bounds3 range_box(const Bounds3* boxes, uint32_t start, uint32_t end) const;
     // The heuristic: the best split over the three orders.
-    SweepBest sweep(int axis, const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
-                    float inv, Bounds3 before, Bounds3 after);
+    SweepBest sweep(const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start, uint32_t end, float inv,
+                    Bounds3 before, Bounds3 after);
     Split choose_split(const Subtree& t);
     // The split: the records into the children's ranges, in the orders of their slots.
     void split_records(const Subtree& t, Split split, uint16_t children, Bounds3& left_box, Bounds3& right_box);
@@ -150,7 +150,7 @@ private:
     BlockArray<uint32_t> leaf_prims;  // by leaf: its primitive's index in the list
     RecordOrder orders[kOrders];
     BlockArray<uint64_t> spare[3];    // the sorts' second arrays
-    BlockArray<float> right_area[3];  // [i]: area of the node's records after position i
+    BlockArray<float> right_area;  // [i]: area of the node's records after position i, in the order swept
     BlockArray<uint8_t> goes_left;    // by member id
     std::atomic<int> deepest{0};      // of any node, the root being 0
     bool shared = false;              // more than one thread builds
@@ -191,10 +191,10 @@ void SahBuilder::allocate() {
     leaf_prims = BlockArray<uint32_t>(m);
     for (int axis = 0; axis < 3; ++axis) {
         spare[axis] = BlockArray<uint64_t>(m);
-        right_area[axis] = BlockArray<float>(m);
         orders[axis] = RecordOrder(m);
     }
     orders[4] = RecordOrder(m);  // 3 holds the boxes by id
+    right_area = BlockArray<float>(m);
     goes_left = BlockArray<uint8_t>(m);
 }
 
@@ -266,10 +266,8 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
 }
 
 void SahBuilder::make_leaves() {
-    for (int axis = 0; axis < 3; ++axis) {
-        right_area[axis] = {};
-    }
     for (RecordOrder& o : orders) o = RecordOrder();
+    right_area = {};
     goes_left = {};
     prim_index = {};
     leaf_block = BlockArray<LeafRecord>(members);
@@ -296,9 +294,9 @@ void SahBuilder::make_leaves() {
 // One sweep of records [from, to) of a node's records [start, end) in one order: before
 // and after are the unions of the node's records in front of from and from to on. Fills
 // right_area over [from, to) and returns the best split at positions in [from, to).
-SweepBest SahBuilder::sweep(int axis, const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start,
-                            uint32_t end, float inv, Bounds3 before, Bounds3 after) {
-    float* right = right_area[axis].data();
+SweepBest SahBuilder::sweep(const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
+                            float inv, Bounds3 before, Bounds3 after) {
+    float* right = right_area.data();
     // right[i]: the area of the records after position i; none follows the last.
     RecordBox acc = RecordBox::of(after);
     uint32_t i = to;
@@ -325,7 +323,7 @@ Split SahBuilder::choose_split(const Subtree& t) {
     SweepBest best[3];
     if (chunks == 1) {
         for (int axis = 0; axis < 3; ++axis)
-            best[axis] = sweep(axis, records(axis, t.slots).boxes.data(), t.start, t.end, t.start, t.end, inv, {}, {});
+            best[axis] = sweep(records(axis, t.slots).boxes.data(), t.start, t.end, t.start, t.end, inv, {}, {});
     } else {
         // The unions of each chunk give every chunk what lies before and after it.
         std::vector<Bounds3> unions(3 * chunks), before(3 * chunks), after(3 * chunks);
@@ -345,11 +343,14 @@ Split SahBuilder::choose_split(const Subtree& t) {
                 grow(after[first + c], unions[first + c + 1]);
             }
         }
-        run_tasks(3 * chunks, true, [&](uint32_t q) {
-            const int axis = static_cast<int>(q / chunks);
-            found[q] = sweep(axis, records(axis, t.slots).boxes.data(), part.from(q % chunks), part.to(q % chunks), t.start,
-                             t.end, inv, before[q], after[q]);
-        });
+        // One axis after another: the chunks of an axis fill the one array of areas.
+        for (int axis = 0; axis < 3; ++axis) {
+            run_tasks(chunks, true, [&](uint32_t c) {
+                const uint32_t q = static_cast<uint32_t>(axis) * chunks + c;
+                found[q] = sweep(records(axis, t.slots).boxes.data(), part.from(c), part.to(c), t.start, t.end, inv,
+                                 before[q], after[q]);
+            });
+        }
         for (uint32_t q = 0; q < 3 * chunks; ++q) keep_better(best[q / chunks], found[q], t.start, t.end);
     }
     SweepBest overall;
