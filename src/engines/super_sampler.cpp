@@ -126,7 +126,7 @@ void SuperSampler::render(Scene& s) {
     const auto slot_free = [&](int r) {
         const int old = r - kRingRows;
         for (int q = std::max(old - 1, 0); q <= old + 1; ++q)
-            if (q >= 0 && !row_finished(q)) return false;
+            if (!row_finished(q)) return false;
         return true;
     };
     // On a cache line of its own: every chunk writes it, and the frame's sizes beside it

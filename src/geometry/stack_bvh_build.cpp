@@ -149,11 +149,11 @@ private:
     BVHNode* nodes = nullptr;
     BlockArray<uint32_t> leaf_prims;  // by leaf: its primitive's index in the list
     RecordOrder orders[kOrders];
-    BlockArray<uint64_t> spare[3];    // the sorts' second arrays
-    BlockArray<float> right_area;  // [i]: area of the node's records after position i, in the order swept
-    BlockArray<uint8_t> goes_left;    // by member id
-    std::atomic<int> deepest{0};      // of any node, the root being 0
-    bool shared = false;              // more than one thread builds
+    BlockArray<uint64_t> spare[3];  // the sorts' second arrays
+    BlockArray<float> right_area;   // [i]: area of the node's records after position i, in the order swept
+    BlockArray<uint8_t> goes_left;  // by member id
+    std::atomic<int> deepest{0};    // of any node, the root being 0
+    bool shared = false;            // more than one thread builds
 };
 
 void SahBuilder::read_primitive(uint32_t i, uint8_t* inside) {

@@ -121,6 +121,9 @@ void for_each_triangle(const ModelData& model, const ObjFace& face, Make make) {
     }
 }
 
+// Models of more faces than this are made on all cores.
+constexpr int64_t kParallelFaces = 4096;
+
 // Where a face's triangles and their shading records go: counted first, then made, so that
 // the faces can be made on all cores and still take the places, numbers and records that
 // making them one after another gives.
@@ -136,7 +139,7 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& left_o
     const int64_t count = static_cast<int64_t>(faces.size());
     std::vector<FacePlace> places(faces.size());
     // Each loop writes only its own faces' entries, their triangles and their records.
-#pragma omp parallel for schedule(static) if (count > 4096)
+#pragma omp parallel for schedule(static) if (count > kParallelFaces)
     for (int64_t f = 0; f < count; ++f) {
         FacePlace& place = places[static_cast<size_t>(f)];
         FaceShading shading;
@@ -164,7 +167,7 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& left_o
     scene.primitives.resize(first_objnum + static_cast<size_t>(kept));
     mesh_shading.faces.resize(first_record + static_cast<size_t>(shaded));
     int64_t records_kept = 0;  // the kept triangles come first, and so do their records
-#pragma omp parallel for schedule(static) reduction(max : records_kept) if (count > 4096)
+#pragma omp parallel for schedule(static) reduction(max : records_kept) if (count > kParallelFaces)
     for (int64_t f = 0; f < count; ++f) {
         const ObjFace& face = *faces[static_cast<size_t>(f)];
         FacePlace place = places[static_cast<size_t>(f)];
