@@ -94,15 +94,14 @@ void free_materials(NamedList<Material>& materials) {
 }
 
 int read_mtl_file(const char* path, NamedList<Material>& materials) {
-    const char* reason;
-    std::FILE* f = open_regular_file(path, &reason);
-    if (!f) {
-        std::fprintf(stderr, "%s\n", read_error(path, reason).text);
+    FileText text;
+    if (const char* reason = read_file_text(path, text)) {
+        report_model("%s\n", read_error(path, reason).text);
         return 0;
     }
     free_materials(materials);
     Material* open = nullptr;  // the latest material section
-    ModelLines lines(f, path);
+    ModelLines lines(text.span(), path);
     SkippedLines skipped;
     while (lines.next()) {
         SplitCursor words = lines.words();
@@ -118,11 +117,10 @@ int read_mtl_file(const char* path, NamedList<Material>& materials) {
         if (known && open) {
             known->value(line, *open);
         } else if (!skipped.skip(kUnusedKeywords, std::size(kUnusedKeywords), keyword)) {
-            std::fprintf(stderr, "Unknown command '%s' in material file %s at line %i:\n\t%s\n",
+            report_model("Unknown command '%s' in material file %s at line %i:\n\t%s\n",
                          printable(keyword).text, printable(path).text, lines.number, printable(lines.text).text);
         }
     }
-    std::fclose(f);
     skipped.report(path);
     return 1;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Wavefront OBJ files, with this system's own records sp, pl, p, lp, ld, lq and c, read
 // into plain records. Indices in the records are 0-based, or -1 where they name nothing.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -89,5 +90,9 @@ PathParts split_path(const char* path);
 int32_t convert_index(int32_t index, int32_t count);
 
 // Reads an OBJ file, and the library it names, into model, which starts afresh. 0 when
-// the file cannot be opened (model stays empty).
+// the file cannot be opened (model stays empty). A big file is read in parts of about
+// obj_part_bytes on all cores; the model, and the messages in their order, are those of
+// reading it line by line.
 int load_model(const char* path, ModelData& model);
+
+extern size_t obj_part_bytes;  // 1 MiB; tests lower it

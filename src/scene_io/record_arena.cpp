@@ -1,6 +1,7 @@
 #include "scene_io/record_arena.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -25,6 +26,12 @@ void RecordArena::release() {
     next = nullptr;
     left = 0;
     chunk_size = 0;
+}
+
+void RecordArena::adopt(RecordArena&& other) {
+    chunks.insert(chunks.end(), std::make_move_iterator(other.chunks.begin()),
+                  std::make_move_iterator(other.chunks.end()));
+    other.release();
 }
 
 void RecordArena::add_chunk(size_t least) {

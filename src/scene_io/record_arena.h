@@ -33,6 +33,8 @@ public:
 
     // Frees every record made so far.
     void release();
+    // Takes over the other arena's records, which then live as long as these.
+    void adopt(RecordArena&& other);
 
 private:
     template <typename T>

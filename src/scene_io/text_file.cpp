@@ -40,9 +40,17 @@ void TextReader::take(size_t n) {
 }
 
 void TextReader::fold_line_ends() {
-    char* out = block.data() + end;
-    const char* in = out;
-    const char* stop = block.data() + read_end;
+    // Whether a CR that ends the block pairs with an LF shows only with the next read.
+    const size_t waiting = block[read_end - 1] == '\r' ? 1 : 0;
+    end += ::fold_line_ends(block.data() + end, read_end - end - waiting);
+    if (waiting) block[end] = '\r';
+    read_end = end + waiting;
+}
+
+size_t fold_line_ends(char* text, size_t n) {
+    char* out = text;
+    const char* in = text;
+    const char* stop = text + n;
     while (in < stop) {
         const auto* cr = static_cast<const char*>(std::memchr(in, '\r', stop - in));
         const char* run_end = cr ? cr : stop;
@@ -50,38 +58,11 @@ void TextReader::fold_line_ends() {
         out += run_end - in;
         in = run_end;
         if (!cr) break;
-        if (cr + 1 == stop) {
-            // Whether it pairs with an LF shows only with the next read.
-            *out = '\r';
-            end = out - block.data();
-            read_end = end + 1;
-            return;
-        }
-        *out++ = cr[1] == '\n' ? '\n' : '\r';
-        in = cr[1] == '\n' ? cr + 2 : cr + 1;
+        const bool pair = cr + 1 < stop && cr[1] == '\n';
+        *out++ = pair ? '\n' : '\r';
+        in = cr + (pair ? 2 : 1);
     }
-    end = read_end = out - block.data();
-}
-
-size_t read_text_line(TextReader& reader, char* buf, size_t size, bool& cut) {
-    assert(size >= 2);
-    const size_t available = reader.fill(size);
-    const char* text = reader.data();
-    const size_t room = std::min(available, size - 1);
-    const auto* lf = static_cast<const char*>(std::memchr(text, '\n', room));
-    const size_t n = lf ? lf - text + 1 : room;
-    std::memcpy(buf, text, n);
-    buf[n] = '\0';
-    cut = false;
-    size_t taken = n;
-    if (!lf && n == size - 1 && available > n) {
-        if (text[n] == '\n')
-            ++taken;  // the line ended right at the buffer's end
-        else
-            cut = true;
-    }
-    reader.take(taken);
-    return n;
+    return out - text;
 }
 
 std::FILE* open_regular_file(const char* path, const char** reason) {
@@ -107,6 +88,53 @@ ReadError read_error(const char* path, const char* reason) {
     ReadError e;
     std::snprintf(e.text, sizeof e.text, "Error reading file: %s: %s", printable(path).text, reason);
     return e;
+}
+
+const char* read_file_text(const char* path, FileText& text) {
+    text = FileText();
+    const char* reason;
+    std::FILE* f = open_regular_file(path, &reason);
+    if (!f) return reason;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0) {
+        reason = std::strerror(errno);
+        std::fclose(f);
+        return reason;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    text.chars = std::make_unique_for_overwrite<char[]>(size + 1);
+    // In slices on all cores: the pages are fresh memory, and touching them first is
+    // most of the cost. A file cut short meanwhile ends at its first short slice.
+    constexpr size_t kSlice = size_t{8} << 20;
+    const int64_t slices = static_cast<int64_t>((size + kSlice - 1) / kSlice);
+    size_t read_to = size;
+    int error = 0;
+#pragma omp parallel for schedule(dynamic, 1) if (slices > 1)
+    for (int64_t i = 0; i < slices; ++i) {
+        const size_t start = static_cast<size_t>(i) * kSlice, stop = std::min(start + kSlice, size);
+        for (size_t at = start; at < stop;) {
+            const ssize_t got = pread(fileno(f), text.chars.get() + at, stop - at, static_cast<off_t>(at));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) {
+                const int why = got < 0 ? errno : 0;
+#pragma omp critical(read_file_text)
+                {
+                    if (why) error = why;
+                    read_to = std::min(read_to, at);
+                }
+                break;
+            }
+            at += static_cast<size_t>(got);
+        }
+    }
+    std::fclose(f);
+    if (error) {
+        text = FileText();
+        return std::strerror(error);
+    }
+    text.size = fold_line_ends(text.chars.get(), read_to);
+    text.chars[text.size] = '\0';
+    return nullptr;
 }
 
 int load_text_file(const char* path, std::vector<char>& text) {

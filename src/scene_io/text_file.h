@@ -1,9 +1,13 @@
 #pragma once
 // Reading text files as text (a CR LF pair arrives as one LF) and cutting text into
 // lines and words in place.
+#include <algorithm>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 // Reads a file in large blocks, CR LF pairs folded into LF as they arrive; a lone CR
@@ -29,11 +33,45 @@ private:
     bool at_end = false;
 };
 
-// Reads one line into buf: at most size - 1 characters, the line's LF kept when it
-// fits, then a terminating zero. Returns the number of characters stored, 0 at the end
-// of the file. cut is set when the line goes on beyond the buffer (the rest arrives
-// as the next line); a line that fills the buffer exactly and then ends is not cut.
-size_t read_text_line(TextReader& reader, char* buf, size_t size, bool& cut);
+// Text already in memory, read as a TextReader reads a file.
+struct TextSpan {
+    const char* next;
+    const char* end;
+    size_t fill(size_t) const { return static_cast<size_t>(end - next); }
+    const char* data() const { return next; }
+    void take(size_t n) { next += n; }
+};
+
+// Reads one line of a TextReader or a TextSpan into buf: at most size - 1 characters, the
+// line's LF kept when it fits, then a terminating zero. Returns the number of characters
+// stored, 0 at the end of the text. cut is set when the line goes on beyond the buffer
+// (the rest arrives as the next line); a line that fills the buffer exactly and then ends
+// is not cut.
+template <typename Reader>
+size_t read_text_line(Reader& reader, char* buf, size_t size, bool& cut) {
+    assert(size >= 2);
+    const size_t available = reader.fill(size);
+    const char* text = reader.data();
+    const size_t room = std::min(available, size - 1);
+    const auto* lf = static_cast<const char*>(std::memchr(text, '\n', room));
+    const size_t n = lf ? lf - text + 1 : room;
+    std::memcpy(buf, text, n);
+    buf[n] = '\0';
+    cut = false;
+    size_t taken = n;
+    if (!lf && n == size - 1 && available > n) {
+        if (text[n] == '\n')
+            ++taken;  // the line ended right at the buffer's end
+        else
+            cut = true;
+    }
+    reader.take(taken);
+    return n;
+}
+
+// Folds the CR LF pairs of text[0, n) into LF in place and returns the new length; a lone
+// CR, one at the end too, stays.
+size_t fold_line_ends(char* text, size_t n);
 
 // Opens path for reading when it names a regular file (links followed); null for
 // anything else. A directory, FIFO or device is never read: it would fail, block or
@@ -46,6 +84,18 @@ struct ReadError {
     char text[4096];
 };
 ReadError read_error(const char* path, const char* reason);
+
+// A whole file in memory, its CR LF pairs folded into LF.
+struct FileText {
+    std::unique_ptr<char[]> chars;
+    size_t size = 0;
+    TextSpan span() const { return {chars.get(), chars.get() + size}; }
+};
+
+// Reads the regular file at path into text, large files on all cores; what the file
+// holds when the read starts is read, bytes added later are not. Null when it is read,
+// else why not (as open_regular_file gives it, or the system's words).
+const char* read_file_text(const char* path, FileText& text);
 
 // Scene text beyond this is refused before it is read.
 inline constexpr size_t kMaxSceneText = size_t{256} << 20;

@@ -366,3 +366,75 @@ TEST(ObjPaths, SplitPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every record of a model as text, to compare two reads of one file.
+std::string dump(const ModelData& m) {
+    std::string s;
+    const auto add = [&s](auto... values) { ((s += std::to_string(values) + " "), ...); };
+    const auto ints = [&](const int32_t* v, int n) {
+        for (int i = 0; i < n; ++i) add(v[i]);
+    };
+    for (const Vec3* v : m.vertices) add(v->x, v->y, v->z);
+    s += "| ";
+    for (const Vec3* n : m.normals) add(n->x, n->y, n->z);
+    for (const TexCoord* t : m.tex_coords) add(t->u, t->v);
+    for (const Color& c : m.vertex_colours) add(c.r, c.g, c.b);
+    s += "| ";
+    for (const ObjFace* f : m.faces) {
+        add(f->corner_count, f->material);
+        ints(f->vertex, f->corner_count);
+        ints(f->tex, f->corner_count);
+        ints(f->normal, f->corner_count);
+        s += "; ";
+    }
+    for (const auto* list : {&m.spheres, &m.planes})
+        for (const ObjSphere* p : *list) add(p->centre, p->normal_a, p->normal_b, p->tex[0], p->material);
+    for (const ObjPointLight* l : m.point_lights) add(l->vertex, l->material);
+    for (const ObjQuadLight* l : m.quad_lights) ints(l->vertex, kMaxCorners);
+    for (const ObjDiscLight* l : m.disc_lights) add(l->vertex, l->normal, l->material);
+    if (m.camera) add(m.camera->position, m.camera->look_at, m.camera->up);
+    add(m.materials.count());
+    return s;
+}
+
+}  // namespace
+
+// A file read in parts on all cores gives the model, the messages and their order of a
+// read line by line, wherever the parts begin: state that runs from line to line (the
+// counts indices are taken against, the material, libraries, colours, line numbers,
+// long lines) crosses every boundary.
+TEST_F(ObjReader, PartsOfAnySizeReadAsOneWhole) {
+    write("a.mtl", "newmtl red\nKd 1 0 0\nbogus 1\nnewmtl blue\n");
+    write("b.mtl", "newmtl green\n");
+    std::string long_face = "f";
+    for (int i = 0; i < 120; ++i) long_face += " " + std::to_string(i % 4 + 1) + "/1/1";
+    const std::string text = "usemtl red\nv 0 0 0\nmtllib a.mtl\nv 1 0 0 1 0 0\r\nv 0 1 0\nvt 0.5 0.25\nvn 0 0 1\n"
+                             "usemtl red\nf 1 2 3\nf -3 -2 -1/1/1\nf 1 2 9\nv 1 1\ng group\n# note\n\n"
+                             "usemtl blue\nf 1/1/1 2/1/1 3/1/1 4/1/1\nsp 1 1 1\nlp 2\nbogus line\nusemtl\nf 1 2 3\n" +
+                             long_face + "\nv 7 8 9" + std::string(600, ' ') + "\nusemtl red\nc 1 2 1\nld 3 1\n" +
+                             "lq 1 2 3 4\nv 2 2 2 0 1 0\r\nvt 1\nf 5 6 7 8\nmtllib b.mtl\nusemtl green\n"
+                             "f 1//1 2//1 3//1\nusemtl red\nf 1 2 3\n#" + std::string(600, '-') + "\npl 1 1 1\nv 3 3 3\n";
+    const size_t saved = obj_part_bytes;
+    obj_part_bytes = size_t{1} << 30;
+    ASSERT_EQ(load(text), 1);
+    const std::string whole = dump(model), whole_out = out, whole_err = err;
+    const std::string at = path + ":";
+    const std::string cut = ": line longer than 499 characters; the rest is read as the next line\n";
+    EXPECT_EQ(whole_err, "Unknown command 'bogus' in material file " + (dir / "a.mtl").string() + " at line 3:\n\tbogus\n" +
+                             at + "11: f names vertex 9 of 3\n" + at + "12: v needs 3 numbers; the missing read 0\n" +
+                             at + "21: usemtl needs a material name\n" + at + "24" + cut + at +
+                             "31: vt needs 2 numbers; the missing read 0\n" + at + "32: f names vertex 7 of 6\n" + at +
+                             "32: f names vertex 8 of 6\n" + at + "38" + cut);
+    EXPECT_NE(whole_out.find("'bogus' in scene code at line 20"), std::string::npos);
+    EXPECT_EQ(model.vertex_colours.size(), 6u);
+    for (size_t bytes : {1, 2, 7, 30, 100, 500}) {
+        obj_part_bytes = bytes;
+        ASSERT_EQ(load(text), 1);
+        EXPECT_EQ(dump(model), whole) << bytes;
+        EXPECT_EQ(out, whole_out) << bytes;
+        EXPECT_EQ(err, whole_err) << bytes;
+    }
+    obj_part_bytes = saved;
+}
