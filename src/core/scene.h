@@ -9,6 +9,7 @@
 struct Camera;
 class PrimitiveBase;
 class StackBVH;
+struct TriangleMesh;
 
 inline constexpr int kMaxLights = 30;  // slots; the first null slot ends the list
 inline constexpr int kPathSize = 1000;
@@ -42,7 +43,10 @@ struct Scene {
     int32_t buffer_width = 0;
     int32_t buffer_height = 0;
 
-    std::vector<PrimitiveBase*> primitives;  // owned until a user's load replaces the scene
+    // Owned until a user's load replaces the scene, but for the entries that are a mesh's
+    // faces (face_at): their records belong to the mesh, which meshes owns.
+    std::vector<PrimitiveBase*> primitives;
+    std::vector<TriangleMesh*> meshes;
     PrimitiveBase* lights[kMaxLights] = {};  // owned until the next load
     Camera* camera = nullptr;
     PrimitiveBase* background = nullptr;

@@ -103,15 +103,6 @@ void clamp_frame_size() {
     }
 }
 
-// The objects read before `first` belong to the scene being replaced. The rest move to
-// the front, numbered from 0 again.
-void release_earlier_primitives(size_t first) {
-    std::vector<PrimitiveBase*>& list = scene.primitives;
-    for (size_t i = 0; i < first; ++i) delete list[i];
-    list.erase(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first));
-    for (size_t i = 0; i < list.size(); ++i) list[i]->objnum = static_cast<int32_t>(i);
-}
-
 }  // namespace
 
 const char* parse_args(int argc, char** argv) {
@@ -241,7 +232,7 @@ bool read_and_set_up(const char* path) {
     const size_t earlier = scene.primitives.size();
     const bool ok = read_file(scene.name);
     // A user's load replaces the scene; one started by the file being read adds to it.
-    release_earlier_primitives(earlier);
+    release_primitives_before(earlier);
 
     debug_log(2, "setting up scene\n");
     report_progress("setting up the scene", 0, 0);
@@ -322,7 +313,7 @@ void report_load_failure(const char* format, ...) {
 void release_scene() {
     release_post_slots();
     delete scene.accelerator;
-    for (PrimitiveBase* p : scene.primitives) delete p;
+    release_primitives_before(scene.primitives.size());
     release_lights();
     delete scene.background;
     delete scene.camera;

@@ -20,7 +20,7 @@ struct ShadeRecord {
     Vec3 dir;
     Vec3 normal;
     int32_t depth = 0;
-    float reserved = 0;
+    int32_t face = -1;  // which face of a model's mesh prim stands for here; -1 for a whole object
 };
 
 // A surface shader: shades the record and writes or adds its colour into out.

@@ -88,7 +88,7 @@ void interpolate_records(int x, int y, int s) {
             slot->origin = tl.origin;
             slot->screen.x = static_cast<float>(x + j);
             slot->screen.y = static_cast<float>(y + i);
-            slot->reserved = 0;
+            slot->face = tl.face;
             slot->hit_point = bilinear(tl.hit_point, tr.hit_point, bl.hit_point, br.hit_point, u, v);
             slot->dir = bilinear(tl.dir, tr.dir, bl.dir, br.dir, u, v);
             slot->normal = bilinear(tl.normal, tr.normal, bl.normal, br.normal, u, v);

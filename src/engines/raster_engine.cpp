@@ -179,11 +179,12 @@ void RasterEngine::copy_triangles(const Scene& s) {
         if (added) vertex_x_.push_back(v.x), vertex_y_.push_back(v.y), vertex_z_.push_back(v.z);
         return it->second;
     };
-    for (const PrimitiveBase* prim : s.primitives) {
-        if (prim->type != kTriangle) continue;
-        const auto* tri = static_cast<const Triangle*>(prim);
-        const Color& d = tri->diffuse;
-        triangles_.push_back({{slot_of(tri->vertex_a), slot_of(tri->vertex_b), slot_of(tri->vertex_c)},
+    for (size_t i = 0; i < s.primitives.size(); ++i) {
+        const PrimitiveBase* prim = s.primitives[i];
+        Vec3 v[3];
+        if (prim->type != kTriangle || !prim->triangle_corners(prim->face_at(i), v)) continue;
+        const Color& d = prim->diffuse;
+        triangles_.push_back({{slot_of(v[0]), slot_of(v[1]), slot_of(v[2])},
                               {channel_byte(d.r), channel_byte(d.g), channel_byte(d.b)}});
     }
     // Triangle numbers 1 .. size mark the pixels when threads draw.

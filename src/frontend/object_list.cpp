@@ -21,9 +21,10 @@ const char kListObjectsHelp[] =
     "(the number for set_Primitive and add_post hilight)\n\n";
 
 void list_objects(const Scene& s, void (*put_line)(const char* line)) {
-    for (const PrimitiveBase* p : s.primitives) {
+    for (size_t i = 0; i < s.primitives.size(); ++i) {
+        const PrimitiveBase* p = s.primitives[i];
         char line[128 + sizeof(Printable::text)];
-        std::snprintf(line, sizeof line, "%i  %s  %s  %s\n", p->objnum, or_dash(kind_word(p->type)),
+        std::snprintf(line, sizeof line, "%zu  %s  %s  %s\n", i, or_dash(kind_word(p->type)),
                       or_dash(printable(p->name).text), or_dash(shader_name(p->shader)));
         put_line(line);
     }

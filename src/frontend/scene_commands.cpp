@@ -18,6 +18,8 @@
 #include "geometry/light.h"
 #include "geometry/mesh_shading.h"
 #include "geometry/primitive.h"
+#include "geometry/triangle.h"
+#include "geometry/triangle_mesh.h"
 #include "shading/lighting.h"
 #include "shading/shader_registry.h"
 #include "shading/trace.h"
@@ -239,8 +241,14 @@ const char* set_Primitive(char* args) {
     if (objnum >= static_cast<int32_t>(scene.primitives.size()))
         return answer("set_Primitive: no object %i (the scene has %zu); nothing changed\n", objnum,
                       scene.primitives.size());
+    PrimitiveBase*& object = scene.primitives[static_cast<size_t>(objnum)];
+    // A mesh's face changed alone gets a record of its own; the tree then names it.
     bool geometry = false;
-    const char* reply_text = apply_primitive_key(*scene.primitives[objnum], key, value, geometry);
+    if (const int32_t face = object->face_at(static_cast<size_t>(objnum)); face >= 0) {
+        object = static_cast<const MeshFaces*>(object)->make_triangle(face);
+        geometry = true;
+    }
+    const char* reply_text = apply_primitive_key(*object, key, value, geometry);
     if (geometry) rebuild_accelerator();
     return reply_text;
 }

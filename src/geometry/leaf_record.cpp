@@ -3,20 +3,34 @@
 #include <cassert>
 #include <typeinfo>
 
-LeafRecord make_leaf_record(const PrimitiveBase* prim) {
-    assert(prim != nullptr);
+namespace {
+
+void triangle_leaf(LeafRecord& leaf, Vec3 a, Vec3 b, Vec3 c, Vec3 normal) {
+    leaf.kind_and_face = static_cast<uint32_t>(LeafKind::kTriangle);
+    leaf.geometry[0] = a;
+    leaf.geometry[1] = b;
+    leaf.geometry[2] = c;
+    leaf.geometry[3] = normal;
+    leaf.perimeter = l1_perimeter(a, b, c);
+}
+
+}  // namespace
+
+LeafRecord make_leaf_record(const PrimitiveBase* prim, int32_t face) {
+    assert(prim != nullptr && face >= -1 && face < kMaxMeshFaces);
     LeafRecord leaf;
     leaf.prim = prim;
-    if (typeid(*prim) == typeid(Triangle)) {
+    if (face >= 0) {
+        Vec3 v[3];
+        [[maybe_unused]] const bool triangle = prim->triangle_corners(face, v);
+        assert(triangle);
+        triangle_leaf(leaf, v[0], v[1], v[2], facet_normal(v[0], v[1], v[2]));
+        leaf.kind_and_face |= static_cast<uint32_t>(face + 1) << 2;
+    } else if (typeid(*prim) == typeid(Triangle)) {
         const auto* tri = static_cast<const Triangle*>(prim);
-        leaf.kind = LeafKind::kTriangle;
-        leaf.geometry[0] = tri->vertex_a;
-        leaf.geometry[1] = tri->vertex_b;
-        leaf.geometry[2] = tri->vertex_c;
-        leaf.geometry[3] = tri->normal;
-        leaf.perimeter = l1_perimeter(tri->vertex_a, tri->vertex_b, tri->vertex_c);
+        triangle_leaf(leaf, tri->vertex_a, tri->vertex_b, tri->vertex_c, tri->normal);
     } else if (typeid(*prim) == typeid(Sphere)) {
-        leaf.kind = LeafKind::kSphere;
+        leaf.kind_and_face = static_cast<uint32_t>(LeafKind::kSphere);
         leaf.geometry[0] = prim->pos;
         leaf.geometry[1] = {prim->radius, 0, 0};
     }

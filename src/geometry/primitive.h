@@ -12,6 +12,7 @@ struct HitRecord {
     const PrimitiveBase* prim = nullptr;
     float t = kEmptyBoxLimit;  // distance along the ray's unit direction
     Vec3 point;
+    int32_t face = -1;  // the face of a mesh's faces that prim stands for, else -1
 };
 
 // Type codes of the `type` field.
@@ -46,9 +47,35 @@ public:
     virtual Vec3 center() const;
     // Recomputes derived fields and the bounding box after the fields were set.
     virtual void update();
-    // The ambient and diffuse colours lighting takes at point p of the surface: the
-    // record's own, unless the surface varies (a model's vertex colours).
-    virtual void surface_colours(Vec3 p, Color& ambient_colour, Color& diffuse_colour) const;
+    // The ambient and diffuse colours lighting takes at point p of the surface (of the
+    // face, for a record that stands for a mesh's faces): the record's own, unless the
+    // surface varies (a model's vertex colours, texture maps).
+    virtual void surface_colours(Vec3 p, int32_t face, Color& ambient_colour, Color& diffuse_colour) const;
+
+    // A record may stand for many faces of a model's mesh (MeshFaces): hit records, shade
+    // records and leaf records then name the face beside it. For a record that is one
+    // object, the face is -1 and these are its own operations.
+    //
+    // The face that the scene list's entry at list_index is, or -1: the entry is then an
+    // object of its own, which the list owns.
+    virtual int32_t face_at(size_t list_index) const {
+        (void)list_index;
+        return -1;
+    }
+    // The face's number as an object, as objnum is the record's.
+    virtual int32_t face_objnum(int32_t face) const {
+        (void)face;
+        return objnum;
+    }
+    virtual Vec3 face_normal_at(Vec3 p, int32_t face) const {
+        (void)face;
+        return normal_at(p);
+    }
+    // The face's corners (of a triangle itself with face -1); false for other kinds.
+    virtual bool triangle_corners(int32_t face, Vec3 (&corners)[3]) const {
+        (void)face, (void)corners;
+        return false;
+    }
 
     // True for kinds without a finite box that rays can still hit (planes, cylinders,
     // line segments): the accelerator tests these outside its tree.
@@ -82,3 +109,7 @@ const char* kind_word(int32_t type);
 
 // objnum := index in the scene's primitives, then append.
 void add_primitive(PrimitiveBase* object);
+
+// Deletes the objects of the scene's list before first, and the meshes whose faces those
+// are, and moves the rest to the front, numbered from 0 again.
+void release_primitives_before(size_t first);

@@ -133,18 +133,20 @@ float StackBVH::diagonal() const {
 
 bool StackBVH::closest_hit(const Ray& ray, HitRecord& hit) const {
     const PrimitiveBase* found = nullptr;
+    int32_t face = -1;
     // The infinite kinds first: a floor's distance then culls every box behind it.
     for (const PrimitiveBase* p : unbounded) {
         if (p->intersect(ray, hit)) found = p;
     }
     if (node_total > 0) {
         walk_tree(wide, leaves.data(), ray, hit, [&](const LeafRecord& leaf) {
-            if (leaf_intersect(leaf, ray, hit)) found = leaf.prim;
+            if (leaf_intersect(leaf, ray, hit)) found = leaf.prim, face = leaf.face();
             return false;
         });
     }
     if (found == nullptr) return false;
     hit.prim = found;
+    hit.face = face;
     hit.point = ray.origin + ray.dir * hit.t;
     return true;
 }

@@ -161,8 +161,19 @@ void SahBuilder::read_primitive(uint32_t i, uint8_t* inside) {
     prim_index[i] = i;
     inside[i] = !p->unbounded();
     if (!inside[i]) return;
-    boxes()[i] = {p->bounds_min, p->bounds_max};
-    const Vec3 c = p->center();
+    Vec3 c;
+    if (const int32_t face = p->face_at(i); face >= 0) {
+        // A mesh's face: the box and point of the face as a Triangle of its own.
+        Vec3 v[3];
+        p->triangle_corners(face, v);
+        Bounds3 box;
+        for (const Vec3& corner : v) grow_box(box.lo, box.hi, corner);
+        boxes()[i] = box;
+        c = triangle_center(v[0], v[1], v[2]);
+    } else {
+        boxes()[i] = {p->bounds_min, p->bounds_max};
+        c = p->center();
+    }
     for (int axis = 0; axis < 3; ++axis)
         entries[axis][i] = static_cast<uint64_t>(sort_key(component(c, axis))) << 32 | i;
 }
@@ -282,7 +293,7 @@ void SahBuilder::make_leaves() {
     run_tasks(listed.count, listed.count > 1, [&](uint32_t c) {
         for (uint32_t p = listed.from(c); p < listed.to(c); ++p) {
             if (prims[p]->unbounded()) continue;  // no leaf of the tree
-            const LeafRecord leaf = make_leaf_record(prims[p]);
+            const LeafRecord leaf = make_leaf_record(prims[p], prims[p]->face_at(p));
             const auto* from = reinterpret_cast<const __m128i*>(&leaf);
             auto* to = reinterpret_cast<__m128i*>(&leaf_block[place[p]]);
             for (int k = 0; k < 4; ++k) _mm_stream_si128(to + k, _mm_load_si128(from + k));

@@ -6,6 +6,7 @@
 // AVX2 function; GCC warns of the calling convention those calls would have.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -200,6 +201,8 @@ template <typename L>
 int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count) {
     assert(count >= 0 && count <= L::kCount);
     const PrimitiveBase* found[L::kCount] = {};
+    int32_t face[L::kCount];
+    std::fill(face, face + L::kCount, -1);
     // closest_hit's order: the infinite kinds, then the tree.
     for (int lane = 0; lane < count; ++lane) {
         for (const PrimitiveBase* p : t.unbounded) {
@@ -209,12 +212,12 @@ int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count)
     if (t.has_tree) {
         const PacketLines<L> lines(rays, count);
         const auto visit_one = [&](const LeafRecord& leaf, int lane) {
-            if (leaf_intersect(leaf, rays[lane], hits[lane])) found[lane] = leaf.prim;
+            if (leaf_intersect(leaf, rays[lane], hits[lane])) found[lane] = leaf.prim, face[lane] = leaf.face();
             return false;
         };
         walk_lanes<L>(t, rays, hits, count, (1 << count) - 1, [&](const LeafRecord& leaf, int lanes) {
             // A triangle that several lanes reach is tested for all of them at once.
-            if (leaf.kind != LeafKind::kTriangle || (lanes & (lanes - 1)) == 0)
+            if (leaf.kind() != LeafKind::kTriangle || (lanes & (lanes - 1)) == 0)
                 return each_lane(leaf, lanes, visit_one);
             alignas(32) float limits[L::kCount], distances[L::kCount];
             for (int lane = 0; lane < L::kCount; ++lane) limits[lane] = hits[lane].t;
@@ -225,6 +228,7 @@ int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count)
                 const int lane = __builtin_ctz(static_cast<unsigned>(open));
                 hits[lane].t = distances[lane];
                 found[lane] = leaf.prim;
+                face[lane] = leaf.face();
             }
             return 0;
         });
@@ -233,6 +237,7 @@ int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count)
     for (int lane = 0; lane < count; ++lane) {
         if (found[lane] == nullptr) continue;
         hits[lane].prim = found[lane];
+        hits[lane].face = face[lane];
         hits[lane].point = rays[lane].origin + rays[lane].dir * hits[lane].t;
         hit_lanes |= 1 << lane;
     }

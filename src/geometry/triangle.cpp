@@ -27,21 +27,20 @@ Uv blend_uv(const int32_t (&corner)[3], Corners w) {
 
 }  // namespace
 
-Vec3 Triangle::normal_at(Vec3 p) const {
+Vec3 shaded_normal(const Vec3 (&corners)[3], Vec3 normal, int32_t shading, Vec3 p) {
     const FaceShading* face = face_of(shading);
     if (!face || !smooth_normals || !face->has_normals()) return normal;
-    Vec3 n = blend(mesh_shading.normals, face->normal, corner_weights(vertex_a, vertex_b, vertex_c, normal, p));
+    Vec3 n = blend(mesh_shading.normals, face->normal, corner_weights(corners[0], corners[1], corners[2], normal, p));
     if (!(dot(n, n) > kNormalizeEpsilon * kNormalizeEpsilon)) return normal;  // the corners' normals cancel
     n = normalized(n);
     return dot(n, normal) < 0 ? -n : n;
 }
 
-void Triangle::surface_colours(Vec3 p, Color& ambient_colour, Color& diffuse_colour) const {
-    ambient_colour = ambient;
-    diffuse_colour = diffuse;
+void shaded_colours(const Vec3 (&corners)[3], Vec3 normal, int32_t shading, Vec3 p, Color& ambient_colour,
+                    Color& diffuse_colour) {
     const FaceShading* face = face_of(shading);
     if (!face) return;
-    const Corners w = corner_weights(vertex_a, vertex_b, vertex_c, normal, p);
+    const Corners w = corner_weights(corners[0], corners[1], corners[2], normal, p);
     if (face->has_colours()) diffuse_colour = diffuse_colour * blend(mesh_shading.colours, face->colour, w);
     if (!face->has_uvs()) return;
     const Uv uv = blend_uv(face->uv, w);
@@ -57,13 +56,28 @@ void Triangle::surface_colours(Vec3 p, Color& ambient_colour, Color& diffuse_col
                                            : diffuse_texel);
 }
 
+Vec3 Triangle::normal_at(Vec3 p) const { return shaded_normal({vertex_a, vertex_b, vertex_c}, normal, shading, p); }
+
+void Triangle::surface_colours(Vec3 p, int32_t, Color& ambient_colour, Color& diffuse_colour) const {
+    ambient_colour = ambient;
+    diffuse_colour = diffuse;
+    shaded_colours({vertex_a, vertex_b, vertex_c}, normal, shading, p, ambient_colour, diffuse_colour);
+}
+
+bool Triangle::triangle_corners(int32_t, Vec3 (&corners)[3]) const {
+    corners[0] = vertex_a;
+    corners[1] = vertex_b;
+    corners[2] = vertex_c;
+    return true;
+}
+
 bool Triangle::intersect(const Ray& ray, HitRecord& hit) const {
     return triangle_hit(vertex_a, vertex_b, vertex_c, normal, ray, hit);
 }
 
-Vec3 Triangle::center() const { return (vertex_a + vertex_b + vertex_c) * 0.33333f; }
+Vec3 Triangle::center() const { return triangle_center(vertex_a, vertex_b, vertex_c); }
 
-void Triangle::compute_normal() { normal = normalized(cross(vertex_b - vertex_a, vertex_c - vertex_b)); }
+void Triangle::compute_normal() { normal = facet_normal(vertex_a, vertex_b, vertex_c); }
 
 void Triangle::update() {
     compute_normal();

@@ -6,18 +6,32 @@
 #include "geometry/plane.h"
 #include "geometry/primitive.h"
 
+// The facet normal of corners a, b, c: the normal follows their order.
+inline Vec3 facet_normal(Vec3 a, Vec3 b, Vec3 c) { return normalized(cross(b - a, c - b)); }
+
+// The representative point the accelerator's build sorts a triangle by.
+inline Vec3 triangle_center(Vec3 a, Vec3 b, Vec3 c) { return (a + b + c) * 0.33333f; }
+
+// The facet normal of the triangle, or where its shading record (into mesh_shading.faces;
+// -1 for a plain facet) gives vertex normals (and smooth_normals is on), their blend at p,
+// turned to the facet normal's side so that back faces stay back faces.
+Vec3 shaded_normal(const Vec3 (&corners)[3], Vec3 normal, int32_t shading, Vec3 p);
+
+// The material's colours at p of the triangle: where its shading record gives vertex
+// colours, the diffuse colour times their blend at p; where it gives texture coordinates
+// and its material a map, times the map's texel there.
+void shaded_colours(const Vec3 (&corners)[3], Vec3 normal, int32_t shading, Vec3 p, Color& ambient_colour,
+                    Color& diffuse_colour);
+
 class Triangle : public PrimitiveBase {
 public:
     Triangle() : PrimitiveBase(kTriangle) {}
-    // The facet normal, or where the face gives vertex normals (and smooth_normals is on),
-    // their blend at p, turned to the facet normal's side so that back faces stay back faces.
-    Vec3 normal_at(Vec3 p) const override;
-    // Where the face gives vertex colours, the diffuse colour times their blend at p; where
-    // it gives texture coordinates and its material a map, times the map's texel there.
-    void surface_colours(Vec3 p, Color& ambient_colour, Color& diffuse_colour) const override;
+    Vec3 normal_at(Vec3 p) const override;  // shaded_normal
+    void surface_colours(Vec3 p, int32_t face, Color& ambient_colour, Color& diffuse_colour) const override;
     bool intersect(const Ray& ray, HitRecord& hit) const override;
     Vec3 center() const override;
     void update() override;
+    bool triangle_corners(int32_t face, Vec3 (&corners)[3]) const override;
     void compute_normal();
     void set_vertices(Vec3 a, Vec3 b, Vec3 c);
 

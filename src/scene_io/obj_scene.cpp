@@ -1,7 +1,5 @@
 #include "scene_io/obj_scene.h"
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +15,7 @@
 #include "scene_io/texture_file.h"
 #include "geometry/sphere.h"
 #include "geometry/triangle.h"
+#include "geometry/triangle_mesh.h"
 #include "scene_io/obj_reader.h"
 #include "shading/shader_registry.h"
 
@@ -132,13 +131,25 @@ struct FacePlace {
     int64_t shaded = 0;
 };
 
-// The model's triangles, after the scene's primitives and the shared face records, as far
-// as max_model_triangles allows (the others counted in left_out).
-void add_faces(const ModelData& model, const SharedStart& start, int64_t& left_out) {
+// The mesh's records: one for each of the model's materials, and one for faces whose
+// material is none of them. Returns the index of a face's record.
+int32_t make_records(const ModelData& model, TriangleMesh& mesh) {
+    const std::vector<Material*>& materials = model.materials.items;
+    for (size_t m = 0; m <= materials.size(); ++m) {
+        mesh.records.push_back(std::make_unique<MeshFaces>(mesh));
+        apply_material(*mesh.records.back(), m < materials.size() ? static_cast<int32_t>(m) : -1, materials);
+    }
+    return static_cast<int32_t>(materials.size());
+}
+
+// The model's triangles as a mesh after the scene's primitives and the shared face
+// records, as far as max_model_triangles allows (the others counted in left_out): each
+// face's record takes its place in the scene's list.
+void add_faces(const ModelData& model, const SharedStart& start, int64_t& kept, int64_t& left_out) {
     const std::vector<ObjFace*>& faces = model.faces;
     const int64_t count = static_cast<int64_t>(faces.size());
     std::vector<FacePlace> places(faces.size());
-    // Each loop writes only its own faces' entries, their triangles and their records.
+    // Each loop writes only its own faces' entries and records.
 #pragma omp parallel for schedule(static) if (count > kParallelFaces)
     for (int64_t f = 0; f < count; ++f) {
         FacePlace& place = places[static_cast<size_t>(f)];
@@ -156,40 +167,48 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& left_o
         triangles += counts.triangle;
         shaded += counts.shaded;
     }
-    const int64_t kept = std::clamp(max_model_triangles, int64_t{0}, triangles);
+    kept = std::clamp(std::min(max_model_triangles, int64_t{kMaxMeshFaces}), int64_t{0}, triangles);
     left_out = triangles - kept;
-    // While the threads make millions of records, their heaps grow 64 MB at a time rather
-    // than a few pages, so that they do not queue on the kernel's lock of the address space
-    // at every step; pages never written stay free. Afterwards the default again (128 KiB),
-    // so that freeing the model hands its memory back.
-    mallopt(M_TOP_PAD, 64 << 20);
+    if (kept == 0) return;
+    auto* mesh = new TriangleMesh();
+    scene.meshes.push_back(mesh);
+    const int32_t no_material = make_records(model, *mesh);
+    mesh->vertices.resize(model.vertices.size());
+#pragma omp parallel for schedule(static) if (count > kParallelFaces)
+    for (size_t v = 0; v < model.vertices.size(); ++v) mesh->vertices[v] = *model.vertices[v];
     const size_t first_objnum = scene.primitives.size(), first_record = mesh_shading.faces.size();
+    mesh->first_objnum = static_cast<int32_t>(first_objnum);
+    mesh->corners.resize(3 * static_cast<size_t>(kept));
+    mesh->material.resize(static_cast<size_t>(kept));
+    if (shaded > 0) mesh->shading.resize(static_cast<size_t>(kept));
     scene.primitives.resize(first_objnum + static_cast<size_t>(kept));
     mesh_shading.faces.resize(first_record + static_cast<size_t>(shaded));
     int64_t records_kept = 0;  // the kept triangles come first, and so do their records
 #pragma omp parallel for schedule(static) reduction(max : records_kept) if (count > kParallelFaces)
     for (int64_t f = 0; f < count; ++f) {
         const ObjFace& face = *faces[static_cast<size_t>(f)];
+        const int32_t record = entry(model.materials.items, face.material) ? face.material : no_material;
         FacePlace place = places[static_cast<size_t>(f)];
-        for_each_triangle(model, face, [&](Vec3 a, Vec3 b, Vec3 c, const int (&corners)[3]) {
+        for_each_triangle(model, face, [&](Vec3, Vec3, Vec3, const int (&corners)[3]) {
             if (place.triangle >= kept) return false;
-            auto* t = new Triangle();
-            apply_material(*t, face.material, model.materials.items);
-            t->set_vertices(a, b, c);
+            const auto t = static_cast<size_t>(place.triangle);
+            for (int k = 0; k < 3; ++k) mesh->corners[3 * t + static_cast<size_t>(k)] = face.vertex[corners[k]];
+            mesh->material[t] = record;
             FaceShading shading;
             if (face_shading(model, face, corners, start, shading)) {
-                t->shading = static_cast<int32_t>(first_record + static_cast<size_t>(place.shaded));
-                mesh_shading.faces[static_cast<size_t>(t->shading)] = shading;
+                const size_t r = first_record + static_cast<size_t>(place.shaded);
+                mesh->shading[t] = static_cast<int32_t>(r);
+                mesh_shading.faces[r] = shading;
                 records_kept = std::max(records_kept, ++place.shaded);
+            } else if (!mesh->shading.empty()) {
+                mesh->shading[t] = -1;
             }
             // As add_primitive numbers it.
-            t->objnum = static_cast<int32_t>(first_objnum + static_cast<size_t>(place.triangle));
-            scene.primitives[static_cast<size_t>(t->objnum)] = t;
+            scene.primitives[first_objnum + t] = mesh->records[static_cast<size_t>(record)].get();
             ++place.triangle;
             return true;
         });
     }
-    mallopt(M_TOP_PAD, 128 << 10);
     mesh_shading.faces.resize(first_record + static_cast<size_t>(records_kept));
 }
 
@@ -261,11 +280,11 @@ int load_obj_scene(const char* path, Scene& s) {
     ModelData model;
     if (!load_model(path, model)) return 0;
     if (model.camera) place_camera(model, s);
-    int64_t left_out = 0;
-    add_faces(model, share_model_arrays(model), left_out);
+    int64_t kept = 0, left_out = 0;
+    add_faces(model, share_model_arrays(model), kept, left_out);
     if (left_out > 0)
         debug_log(5, "only the first %lld triangles of %s are kept (%lld left out)\n",
-                  static_cast<long long>(max_model_triangles), printable(path).text, static_cast<long long>(left_out));
+                  static_cast<long long>(kept), printable(path).text, static_cast<long long>(left_out));
     for (const ObjSphere* sphere : model.spheres) add_sphere(model, *sphere);
     for (const ObjDiscLight* light : model.disc_lights) add_disc_light(s, model, *light);
     for (const ObjPointLight* light : model.point_lights) add_point_light(s, model, *light);

@@ -30,7 +30,10 @@ void distance(ShadeRecord& rec, Color& out) {
 void objnum(ShadeRecord& rec, Color& out) {
     // Wrapping 32-bit arithmetic done unsigned, then read as signed: remainders keep
     // the sign of the product, so some channels come out negative.
-    const uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rec.prim)) + 1u;
+    // The record's address tells objects apart; a mesh's faces, which share records, by
+    // their face too.
+    const uint32_t v = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(rec.prim)) + 1u +
+                       static_cast<uint32_t>(rec.face + 1) * 2654435761u;
     auto channel = [v](uint32_t factor) {
         return static_cast<float>(static_cast<int32_t>(v * factor) % 255);
     };

@@ -161,7 +161,7 @@ void phong(ShadeRecord& rec, Color& out) {
         rec.hit_point += rec.normal * kLightingLift;
     }
     Color surface_ambient, surface_diffuse;
-    prim.surface_colours(rec.hit_point, surface_ambient, surface_diffuse);
+    prim.surface_colours(rec.hit_point, rec.face, surface_ambient, surface_diffuse);
     // The sums run over all lights so far: each light adds them again, and its factor
     // scales the diffuse sum of the lights before it too.
     Color ambient, diffuse, specular;

@@ -89,14 +89,14 @@ void primary_record(float x, float y, const Ray& ray, const HitRecord& hit, bool
     const PrimitiveBase* prim = found ? hit.prim : scene.background;
     rec.prim = prim;
     rec.screen = {x, y, 0};
-    rec.tag = prim->objnum;
+    rec.tag = found ? prim->face_objnum(hit.face) : prim->objnum;
     rec.light_index = 0;
     rec.origin = {};
     rec.hit_point = found ? hit.point : Vec3{};
     rec.dir = ray.dir;
     rec.normal = {};
     rec.depth = 0;
-    rec.reserved = 0;
+    rec.face = found ? hit.face : -1;
 }
 
 void shade_sample(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
@@ -190,6 +190,7 @@ void follow_ray(ShadeRecord& child, Color& out) {
     HitRecord hit;
     if (nearest_hit(ray, hit)) {
         child.prim = hit.prim;
+        child.face = hit.face;
         child.hit_point = hit.point;
         child.dir = ray.dir;
         shade(child.prim, child, out);
@@ -206,5 +207,5 @@ bool past_max_recurs(const ShadeRecord& rec) {
 }
 
 void store_unit_normal(ShadeRecord& rec) {
-    rec.normal = normalized(rec.prim->normal_at(rec.hit_point));
+    rec.normal = normalized(rec.prim->face_normal_at(rec.hit_point, rec.face));
 }

@@ -192,13 +192,13 @@ TEST_F(SceneLoad, UsersLoadReplacesTheSceneAndParseLoadAdds) {
     for (const Step& step : steps) {
         step.console ? reload_scene(step.path.c_str()) : load_scene(step.path.c_str());
         ASSERT_EQ(scene.primitives.size(), step.primitives) << step.path;
-        for (size_t i = 0; i < scene.primitives.size(); ++i) EXPECT_EQ(scene.primitives[i]->objnum, int(i));
+        for (size_t i = 0; i < scene.primitives.size(); ++i) EXPECT_EQ(object_number(i), int(i));
         // Only the new objects are traced; ASan reports any use of a released one.
         ASSERT_TRUE(current_engine);
         current_engine->render(scene);
         for (const ShadeRecord& rec : scene.pixel_records) {
             if (!rec.prim) continue;
-            EXPECT_LT(rec.prim->objnum, int(scene.primitives.size()));
+            EXPECT_LT(rec.tag, int(scene.primitives.size()));
         }
     }
     // The parse line runs inside the first block, before its sphere is made.

@@ -128,23 +128,26 @@ TEST_F(ModelShading, FacesWithoutNormalsOrWithSmoothOffStayFlat) {
 // is not taken for its back.
 TEST_F(ModelShading, VertexNormalsAreTurnedToTheFacetsSide) {
     make("v -1 -1 0\nv 1 -1 0\nv 0 1 0\nvn 0.2 0 1\nvn -0.2 0 1\nvn 0 0.3 1\nf 1//1 2//2 3//3\n");
-    const auto& t = *static_cast<const Triangle*>(scene.primitives[0]);
-    const Vec3 n = t.normal_at({0, 0, 0});
-    EXPECT_GT(dot(n, t.normal), 0.9f);
+    const PrimitiveBase& t = *scene.primitives[0];
+    Vec3 v[3];
+    ASSERT_TRUE(t.triangle_corners(0, v));
+    const Vec3 facet = facet_normal(v[0], v[1], v[2]);
+    const Vec3 n = t.face_normal_at({0, 0, 0}, 0);
+    EXPECT_GT(dot(n, facet), 0.9f);
     EXPECT_NEAR(length(n), 1, 1e-5f);
-    EXPECT_FALSE(n == t.normal);  // blended, not the facet's
+    EXPECT_FALSE(n == facet);  // blended, not the facet's
 }
 
 // v x y z r g b: the diffuse colour is multiplied by the colours blended across the face.
 TEST_F(ModelShading, VertexColoursTintTheFace) {
     make("v -2 -2 0 1 0 0\nv 2 -2 0 0 1 0\nv 0 2 0 0 0 1\nv 9 9 9\nf 3 2 1\n");
-    const auto& t = *static_cast<const Triangle*>(scene.primitives[0]);
+    const PrimitiveBase& t = *scene.primitives[0];
     Color ambient, diffuse;
-    t.surface_colours({-1.9f, -1.9f, 0}, ambient, diffuse);  // beside the red corner
+    t.surface_colours({-1.9f, -1.9f, 0}, 0, ambient, diffuse);  // beside the red corner
     EXPECT_GT(diffuse.r, 110);
     EXPECT_LT(diffuse.g, 10);
     EXPECT_EQ(ambient.r, 127.5f);  // the ambient colour stays the material's
-    t.surface_colours({0, 1.9f, 0}, ambient, diffuse);  // beside the blue corner
+    t.surface_colours({0, 1.9f, 0}, 0, ambient, diffuse);  // beside the blue corner
     EXPECT_GT(diffuse.b, 110);
     ASSERT_EQ(mesh_shading.colours.size(), 4u);
     EXPECT_EQ(mesh_shading.colours[3].r, 1.0f);  // a vertex without colour is white
@@ -167,12 +170,15 @@ protected:
     }
     // The diffuse colour at p (on the quad) of its first face holding p.
     Color diffuse_at(Vec3 p) {
-        for (const PrimitiveBase* prim : scene.primitives) {
-            const auto& t = *static_cast<const Triangle*>(prim);
-            const Corners w = corner_weights(t.vertex_a, t.vertex_b, t.vertex_c, t.normal, p);
+        for (size_t i = 0; i < scene.primitives.size(); ++i) {
+            const PrimitiveBase& t = *scene.primitives[i];
+            const int32_t face = t.face_at(i);
+            Vec3 v[3];
+            if (!t.triangle_corners(face, v)) continue;
+            const Corners w = corner_weights(v[0], v[1], v[2], facet_normal(v[0], v[1], v[2]), p);
             if (w.a < -1e-4f || w.b < -1e-4f || w.c < -1e-4f) continue;
             Color ambient, diffuse;
-            t.surface_colours(p, ambient, diffuse);
+            t.surface_colours(p, face, ambient, diffuse);
             return diffuse;
         }
         ADD_FAILURE() << "no face holds the point";
@@ -215,9 +221,10 @@ TEST_F(TexturedModel, APictureIsReadOnceAndAMissingOneKeepsTheColour) {
     EXPECT_EQ(mesh_shading.textures.count(), 2);  // the picture, and the place of the missing one
     EXPECT_EQ(mesh_shading.maps.size(), 2u);
     EXPECT_NE(logged.find("nowhere.png' of material lost in quad.mtl not read"), std::string::npos) << logged;
-    const auto& lost = *static_cast<const Triangle*>(scene.primitives.back());
+    const size_t last = scene.primitives.size() - 1;
+    const PrimitiveBase& lost = *scene.primitives[last];
     Color ambient, diffuse;
-    lost.surface_colours({0, 0, 0}, ambient, diffuse);
+    lost.surface_colours({0, 0, 0}, lost.face_at(last), ambient, diffuse);
     EXPECT_EQ(diffuse.r, 127.5f);
 }
 

@@ -10,6 +10,7 @@
 #include "core/scene.h"
 #include "geometry/mesh_shading.h"
 #include "geometry/triangle.h"
+#include "geometry/triangle_mesh.h"
 #include "scene_io/mtl_reader.h"
 #include "scene_io_fixture.h"
 #include "shading/shader_registry.h"
@@ -35,8 +36,11 @@ protected:
     }
     std::vector<std::vector<Vec3>> triangles() const {
         std::vector<std::vector<Vec3>> out;
-        for (const PrimitiveBase* p : scene.primitives)
-            if (auto* t = dynamic_cast<const Triangle*>(p)) out.push_back({t->vertex_a, t->vertex_b, t->vertex_c});
+        for (size_t i = 0; i < scene.primitives.size(); ++i) {
+            const PrimitiveBase* p = scene.primitives[i];
+            Vec3 v[3];
+            if (p->triangle_corners(p->face_at(i), v)) out.push_back({v[0], v[1], v[2]});
+        }
         return out;
     }
     std::string err;
@@ -60,10 +64,10 @@ TEST_F(ObjScene, FacesBecomeFansOfTriangles) {
         reset_scene();
         ASSERT_EQ(load(std::string(kFiveVertices) + c.face + "\n"), 1);
         EXPECT_EQ(triangles(), c.triangles) << c.face;
-        for (size_t i = 0; i < scene.primitives.size(); ++i) EXPECT_EQ(scene.primitives[i]->objnum, (int)i);
+        for (size_t i = 0; i < scene.primitives.size(); ++i) EXPECT_EQ(object_number(i), (int)i);
     }
     ASSERT_EQ(scene.primitives.size(), 1u);
-    EXPECT_EQ(scene.primitives[0]->normal, (Vec3{0, 0, 1}));  // derived from the corners
+    EXPECT_EQ(scene.primitives[0]->face_normal_at({0.5f, 0.2f, 0}, 0), (Vec3{0, 0, 1}));  // derived from the corners
 }
 
 // Triangles beyond the cap are left out, the first ones in file order kept, and said.
@@ -121,17 +125,23 @@ TEST_F(ObjScene, ALargeModelIsMadeInFileOrder) {
         const size_t kept = std::min(expected.size(), static_cast<size_t>(cap));
         ASSERT_EQ(scene.primitives.size(), kept);
         int32_t records = 0;
+        ASSERT_EQ(scene.meshes.size(), 1u);
+        const TriangleMesh& mesh = *scene.meshes[0];
         for (size_t i = 0; i < kept; ++i) {
-            const auto* t = dynamic_cast<const Triangle*>(scene.primitives[i]);
-            ASSERT_NE(t, nullptr);
-            ASSERT_EQ(t->objnum, static_cast<int32_t>(i));
+            const PrimitiveBase* p = scene.primitives[i];
+            const int32_t face = p->face_at(i);
+            ASSERT_EQ(face, static_cast<int32_t>(i));
+            ASSERT_EQ(p->face_objnum(face), static_cast<int32_t>(i));
+            Vec3 v[3];
+            ASSERT_TRUE(p->triangle_corners(face, v));
             const std::vector<int>& e = expected[i];
-            ASSERT_EQ(t->vertex_a, vertex(e[0])) << i;
-            ASSERT_EQ(t->vertex_b, vertex(e[1])) << i;
-            ASSERT_EQ(t->vertex_c, vertex(e[2])) << i;
-            ASSERT_EQ(t->shading, shaded[i] ? records++ : -1) << i;
+            ASSERT_EQ(v[0], vertex(e[0])) << i;
+            ASSERT_EQ(v[1], vertex(e[1])) << i;
+            ASSERT_EQ(v[2], vertex(e[2])) << i;
+            const int32_t shading = mesh.face_shading(face);
+            ASSERT_EQ(shading, shaded[i] ? records++ : -1) << i;
             if (shaded[i]) {
-                ASSERT_EQ(mesh_shading.faces[t->shading].normal[2], e[2]) << i;
+                ASSERT_EQ(mesh_shading.faces[static_cast<size_t>(shading)].normal[2], e[2]) << i;
             }
         }
         EXPECT_EQ(mesh_shading.faces.size(), static_cast<size_t>(records));

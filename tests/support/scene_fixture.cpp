@@ -41,3 +41,8 @@ Sphere* sphere_scene(int side, Vec3 pos, float radius) {
     finish_scene();
     return sphere;
 }
+
+int32_t object_number(size_t i) {
+    const PrimitiveBase* p = scene.primitives[i];
+    return p->face_objnum(p->face_at(i));
+}

@@ -12,6 +12,10 @@ void reset_scene();
 // accelerator and update the camera, as a load does.
 void finish_scene();
 
+// The object number of the scene list's entry i: the object's objnum, or its face's for
+// an entry that is a mesh's face.
+int32_t object_number(size_t i);
+
 class Sphere;
 // A fresh side x side scene holding one grey sphere shaded by "general", seen from the
 // origin along +z with up +y, finished. Returns the sphere.
