@@ -3,6 +3,8 @@
 // material and shading record in arrays. The faces of one material share one record
 // (MeshFaces), which the scene's list holds in each of their places, so that every face
 // keeps its object number, and hit and shade records name the face beside the record.
+#include <xmmintrin.h>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -19,6 +21,7 @@ struct TriangleMesh {
     std::vector<Vec3> vertices;
     std::vector<int32_t> corners;   // three a face, into vertices, in the face's order
     std::vector<int32_t> material;  // by face: its record in records
+    std::vector<Vec3> normals;      // by face: facet_normal of its corners, kept for shading
     std::vector<int32_t> shading;   // by face: its record in mesh_shading.faces or -1; empty for none
     std::vector<std::unique_ptr<MeshFaces>> records;
     int32_t first_objnum = 0;  // face f is object first_objnum + f
@@ -49,6 +52,16 @@ public:
     void surface_colours(Vec3 p, int32_t face, Color& ambient_colour, Color& diffuse_colour) const override;
     // The face hit.face names (hit_again asks for it).
     bool intersect(const Ray& ray, HitRecord& hit) const override;
+
+    // Starts fetching what shading the face reads: its normal, and where the mesh has
+    // shading records, its record's number and its corners.
+    [[gnu::always_inline]] void prefetch_face(int32_t face) const {
+        const auto f = static_cast<size_t>(face);
+        _mm_prefetch(reinterpret_cast<const char*>(&mesh->normals[f]), _MM_HINT_T0);
+        if (mesh->shading.empty()) return;
+        _mm_prefetch(reinterpret_cast<const char*>(&mesh->shading[f]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(&mesh->corners[3 * f]), _MM_HINT_T0);
+    }
 
     // The face as the OBJ reader once made it: this record's fields, its own corners,
     // object number and shading record.

@@ -180,6 +180,7 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& kept, 
     mesh->first_objnum = static_cast<int32_t>(first_objnum);
     mesh->corners.resize(3 * static_cast<size_t>(kept));
     mesh->material.resize(static_cast<size_t>(kept));
+    mesh->normals.resize(static_cast<size_t>(kept));
     if (shaded > 0) mesh->shading.resize(static_cast<size_t>(kept));
     scene.primitives.resize(first_objnum + static_cast<size_t>(kept));
     mesh_shading.faces.resize(first_record + static_cast<size_t>(shaded));
@@ -194,6 +195,9 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& kept, 
             const auto t = static_cast<size_t>(place.triangle);
             for (int k = 0; k < 3; ++k) mesh->corners[3 * t + static_cast<size_t>(k)] = face.vertex[corners[k]];
             mesh->material[t] = record;
+            Vec3 v[3];
+            mesh->face_corners(static_cast<int32_t>(t), v);
+            mesh->normals[t] = facet_normal(v[0], v[1], v[2]);
             FaceShading shading;
             if (face_shading(model, face, corners, start, shading)) {
                 const size_t r = first_record + static_cast<size_t>(place.shaded);

@@ -12,6 +12,7 @@
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh.h"
 #include "geometry/triangle.h"
+#include "geometry/triangle_mesh.h"
 
 namespace {
 
@@ -69,13 +70,19 @@ void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
     store_record(px, py, rec);
 }
 
-// Starts fetching the primitive records that shading the found hits among the count
-// (bit i for hits[i]) reads, a triangle's 216 bytes: the cache misses of neighbouring
-// pixels' primitives then overlap instead of coming one after another. Always inline: GCC
-// counts a function of prefetches alone as one without effects and drops its calls.
+// Starts fetching what shading the found hits among the count (bit i for hits[i]) reads: a
+// triangle's 216 bytes, or a mesh face's corners (its record is shared, and in the cache).
+// The cache misses of neighbouring pixels' primitives then overlap instead of coming one
+// after another. Always inline: GCC counts a function of prefetches alone as one without
+// effects and drops its calls.
 [[gnu::always_inline]] inline void prefetch_hit_records(const HitRecord* hits, int found, int count) {
     for (int i = 0; i < count; ++i) {
         if (!(found >> i & 1)) continue;
+        if (hits[i].face >= 0) {
+            // Only a mesh's records stand for faces.
+            static_cast<const MeshFaces*>(hits[i].prim)->prefetch_face(hits[i].face);
+            continue;
+        }
         const char* record = reinterpret_cast<const char*>(hits[i].prim);
         for (size_t at = 0; at < sizeof(Triangle); at += 64) _mm_prefetch(record + at, _MM_HINT_T0);
     }
@@ -89,7 +96,8 @@ void primary_record(float x, float y, const Ray& ray, const HitRecord& hit, bool
     const PrimitiveBase* prim = found ? hit.prim : scene.background;
     rec.prim = prim;
     rec.screen = {x, y, 0};
-    rec.tag = found ? prim->face_objnum(hit.face) : prim->objnum;
+    // Only a mesh's records stand for faces (MeshFaces is final: no virtual call).
+    rec.tag = found && hit.face >= 0 ? static_cast<const MeshFaces*>(prim)->face_objnum(hit.face) : prim->objnum;
     rec.light_index = 0;
     rec.origin = {};
     rec.hit_point = found ? hit.point : Vec3{};
