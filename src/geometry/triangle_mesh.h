@@ -1,8 +1,9 @@
 #pragma once
 // A model's triangles without a record each: shared vertices, and a face's three corners,
-// material and shading record in arrays. The faces of one material share one record
-// (MeshFaces), which the scene's list holds in each of their places, so that every face
-// keeps its object number, and hit and shade records name the face beside the record.
+// normal and shading record in arrays. The faces of one material share one record
+// (MeshFaces), which the scene's list holds in each of their places (so the list says
+// which material a face has), so that every face keeps its object number, and hit and
+// shade records name the face beside the record.
 #include <xmmintrin.h>
 
 #include <cstdint>
@@ -20,13 +21,12 @@ inline constexpr int32_t kMaxMeshFaces = (1 << 30) - 2;
 struct TriangleMesh {
     std::vector<Vec3> vertices;
     std::vector<int32_t> corners;   // three a face, into vertices, in the face's order
-    std::vector<int32_t> material;  // by face: its record in records
     std::vector<Vec3> normals;      // by face: facet_normal of its corners, kept for shading
     std::vector<int32_t> shading;   // by face: its record in mesh_shading.faces or -1; empty for none
     std::vector<std::unique_ptr<MeshFaces>> records;
     int32_t first_objnum = 0;  // face f is object first_objnum + f
 
-    int32_t face_count() const { return static_cast<int32_t>(material.size()); }
+    int32_t face_count() const { return static_cast<int32_t>(normals.size()); }
     void face_corners(int32_t face, Vec3 (&v)[3]) const {
         const int32_t* c = &corners[3 * static_cast<size_t>(face)];
         v[0] = vertices[static_cast<size_t>(c[0])];
