@@ -46,11 +46,12 @@ RTCGeometry make_geometry(RTCDevice device) {
     auto* indices = static_cast<unsigned*>(
         rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), n));
     for (size_t i = 0; i < n; ++i) {
-        assert(scene.primitives[i]->type == kTriangle);
-        const auto* t = static_cast<const Triangle*>(scene.primitives[i]);
-        vertices[3 * i] = t->vertex_a;
-        vertices[3 * i + 1] = t->vertex_b;
-        vertices[3 * i + 2] = t->vertex_c;
+        // A mesh's face, or a triangle of its own.
+        const PrimitiveBase* p = scene.primitives[i];
+        Vec3 corners[3];
+        [[maybe_unused]] const bool triangle = p->triangle_corners(p->face_at(i), corners);
+        assert(triangle);
+        std::copy(corners, corners + 3, vertices + 3 * i);
         for (unsigned k = 0; k < 3; ++k) indices[3 * i + k] = static_cast<unsigned>(3 * i + k);
     }
     rtcCommitGeometry(geometry);
