@@ -154,6 +154,13 @@ def main():
         elif figure in ("primary", "shadow"):
             table.add(f"{figure} {label} (Mrays/s)", median(orvex, name, "rays_per_s"), "Embree",
                       median(embree, name, "rays_per_s"), ">= 1", at_least(1.0), scale=1e-6)
+            # Both programs trace the same rays at the same mesh: a different share of hits
+            # means one of them did not see the mesh, and its figure says nothing.
+            key = "hit_frac" if figure == "primary" else "occluded_frac"
+            mine, theirs = median(orvex, name, key), median(embree, name, key)
+            if mine is not None and theirs is not None and abs(mine - theirs) > 1e-3:
+                table.rows.append((f"{figure} {label}: share of rays that hit (the figure above is void)",
+                                   fmt(mine), "Embree", fmt(theirs), "-", "the same", "NOT met"))
             if figure == "primary" and parts[1] == "1M" and parts[-1] == "threads:1":
                 # How far one thread's speed falls from the smallest mesh to the largest.
                 small = name.replace("/1M/", "/10k/", 1)
