@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 
 #include "core/camera.h"
 #include "core/command_tokens.h"
@@ -161,7 +162,8 @@ bool read_whole_vector(char* value, Vec3& target) {
 }
 
 // Applies one key to a primitive; returns the answer and sets geometry when its shape moved.
-const char* apply_primitive_key(PrimitiveBase& prim, const char* key, char* value, bool& geometry) {
+// Sets the key's value on prim; applied tells whether it took it.
+const char* apply_primitive_key(PrimitiveBase& prim, const char* key, char* value, bool& geometry, bool& applied) {
     const NameEntry<PrimitiveKey>* entry = find_name<LetterCase::kAny>(kPrimitiveKeys, key);
     if (!entry) return answer("set_Primitive: unknown key %s; nothing changed\n", key);
     if (!(entry->value.kinds & kind_bit(prim.type)))
@@ -187,6 +189,7 @@ const char* apply_primitive_key(PrimitiveBase& prim, const char* key, char* valu
         prim.radius = radius;
     }
     prim.update();
+    applied = true;
     return answer("%s", typed.text);
 }
 
@@ -242,13 +245,18 @@ const char* set_Primitive(char* args) {
         return answer("set_Primitive: no object %i (the scene has %zu); nothing changed\n", objnum,
                       scene.primitives.size());
     PrimitiveBase*& object = scene.primitives[static_cast<size_t>(objnum)];
-    // A mesh's face changed alone gets a record of its own; the tree then names it.
-    bool geometry = false;
+    bool geometry = false, applied = false;
     if (const int32_t face = object->face_at(static_cast<size_t>(objnum)); face >= 0) {
-        object = static_cast<const MeshFaces*>(object)->make_triangle(face);
-        geometry = true;
+        // A mesh's face changed alone gets a record of its own, and the tree names it.
+        std::unique_ptr<Triangle> own(static_cast<const MeshFaces*>(object)->make_triangle(face));
+        const char* reply_text = apply_primitive_key(*own, key, value, geometry, applied);
+        if (applied) {
+            object = own.release();
+            rebuild_accelerator();
+        }
+        return reply_text;
     }
-    const char* reply_text = apply_primitive_key(*object, key, value, geometry);
+    const char* reply_text = apply_primitive_key(*object, key, value, geometry, applied);
     if (geometry) rebuild_accelerator();
     return reply_text;
 }

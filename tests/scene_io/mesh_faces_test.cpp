@@ -63,23 +63,24 @@ protected:
 };
 
 TEST_F(MeshFaces, CommandsActOnTheFacesTheyNameAsOnSeparateTriangles) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"set_Primitive 1 diffuse 255 255 0"},
-        {"set_Primitive 0 vertex_a -3 -3 0"},
-        {"set_Primitive 3 shader mirror", "set_Primitive 2 trans 0.5"},
-        {"add_post hilight 2"},
-        {"set_all_shaders checker", "set_Primitive 4 shader general"},
+    const struct {
+        std::vector<std::string> commands;
+        std::vector<size_t> own;  // the faces that then have records of their own
+    } cases[] = {
+        {{}, {}},
+        {{"set_Primitive 1 shader reflection"}, {1}},
+        {{"set_Primitive 3 shader checker", "set_Primitive 2 shader refraction"}, {2, 3}},
+        // Refused: a key that means nothing for a triangle, no such shader, no such key.
+        {{"set_Primitive 0 pos 1 1 1", "set_Primitive 2 shader nothing", "set_Primitive 0 bogus 1"}, {}},
+        {{"add_post hilight 2"}, {}},
+        {{"set_all_shaders checker", "set_Primitive 4 shader general"}, {4}},
     };
-    for (const auto& commands : cases) {
+    for (const auto& [commands, own] : cases) {
         SCOPED_TRACE(commands.empty() ? "none" : commands[0]);
         const Result faces = run(commands, false);
-        // Only the faces a command changed have records of their own.
         for (size_t i = 0; i < scene.primitives.size(); ++i) {
-            const bool named = std::any_of(commands.begin(), commands.end(), [i](const std::string& c) {
-                return c.starts_with("set_Primitive " + std::to_string(i) + " ");
-            });
-            EXPECT_EQ(scene.primitives[i]->face_at(i) < 0, named) << i;
+            const bool alone = std::find(own.begin(), own.end(), i) != own.end();
+            EXPECT_EQ(scene.primitives[i]->face_at(i) < 0, alone) << i;
         }
         const Result separate = run(commands, true);
         EXPECT_EQ(faces.frame, separate.frame);
