@@ -120,7 +120,7 @@ PrimaryHits find_primary_hits(int side) {
             const Ray ray = primary_ray(x, y);
             HitRecord hit;
             if (!scene.accelerator->closest_hit(ray, hit)) continue;
-            const Vec3 normal = normalized(hit.prim->normal_at(hit.point));
+            const Vec3 normal = normalized(hit.prim->face_normal_at(hit.point, hit.face));
             if (dot(normal, ray.dir) > 0) continue;
             const size_t i = static_cast<size_t>(y) * side + x;
             hits.point[i] = hit.point + normal * kShadeOffset;

@@ -6,6 +6,7 @@
 // shade records name the face beside the record.
 #include <xmmintrin.h>
 
+#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -46,6 +47,11 @@ public:
     explicit MeshFaces(const TriangleMesh& faces_of) : PrimitiveBase(kTriangle), mesh(&faces_of) {}
 
     int32_t face_at(size_t list_index) const override;
+    // The record is no one face: its faces' normals come from face_normal_at.
+    Vec3 normal_at(Vec3) const override {
+        assert(false && "a mesh's record answers face_normal_at");
+        return {};
+    }
     int32_t face_objnum(int32_t face) const override { return mesh->first_objnum + face; }
     bool triangle_corners(int32_t face, Vec3 (&corners)[3]) const override;
     Vec3 face_normal_at(Vec3 p, int32_t face) const override;
