@@ -24,6 +24,21 @@ inline void count_ms(benchmark::State& state, double total_ms) {
     state.counters["ms"] = benchmark::Counter(total_ms, benchmark::Counter::kAvgIterations);
 }
 
+// The figures bench/run.sh runs each in a process of its own, under the same names in
+// every program: the first build of a process on the 1M mesh, and the big mesh's load.
+using ProcessFigure = void (*)(benchmark::State& state, const BenchMesh& mesh);
+inline void register_process_figures(ProcessFigure first_build, ProcessFigure big_model) {
+    benchmark::RegisterBenchmark(figure_name("first_build", {kBenchMeshes[2].label}).c_str(), first_build,
+                                 kBenchMeshes[2])
+        ->Iterations(1)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(figure_name("big", {kBigMesh.label}).c_str(), big_model, kBigMesh)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 // A benchmark program's main after its own set-up: the figures registered, Google
 // Benchmark's flags read, the figures run, the scene released. The exit status.
 inline int run_figures(int argc, char** argv, void (*register_figures)()) {

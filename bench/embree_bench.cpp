@@ -327,15 +327,7 @@ void register_figures() {
         register_ray_figures<use_mesh, trace_primary, trace_shadows>(mesh, threads);
     }
     // The first build's figure (run alone), then the big mesh last, as in orvex_bench.
-    benchmark::RegisterBenchmark(figure_name("first_build", {kBenchMeshes[2].label}).c_str(), first_build,
-                                 kBenchMeshes[2])
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(figure_name("big", {kBigMesh.label}).c_str(), big_model, kBigMesh)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    register_process_figures(first_build, big_model);
     for (int t : threads)
         benchmark::RegisterBenchmark(
             figure_name("build_high", {kBigMesh.label}, t).c_str(),

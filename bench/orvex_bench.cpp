@@ -254,15 +254,7 @@ void first_build(State& state, const BenchMesh& mesh) {
 // The first build's figure (run alone), then the big mesh's, registered last: they need
 // the most memory, and its builds reuse the load of its first figure.
 void register_load_figures() {
-    benchmark::RegisterBenchmark(figure_name("first_build", {kBenchMeshes[2].label}).c_str(), first_build,
-                                 kBenchMeshes[2])
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(figure_name("big", {kBigMesh.label}).c_str(), big_model, kBigMesh)
-        ->Iterations(1)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
+    register_process_figures(first_build, big_model);
     for (int t : bench_thread_counts())
         benchmark::RegisterBenchmark(
             figure_name("build", {kBigMesh.label}, t).c_str(),
