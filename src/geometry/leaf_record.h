@@ -2,6 +2,9 @@
 // What the accelerator keeps of each leaf's primitive, in leaf order next to its tree: the
 // geometry of triangles and spheres, so that their leaves are tested from one cache line
 // instead of through a virtual call on a large object. Copied at build time, like the boxes.
+#include <xmmintrin.h>
+
+#include <cassert>
 #include <cstdint>
 
 #include "geometry/primitive.h"
@@ -32,6 +35,38 @@ static_assert(sizeof(LeafRecord) == 64);
 // themselves, and a mesh's faces, get the copied tests: a class derived from them may test
 // differently.
 LeafRecord make_leaf_record(const PrimitiveBase* prim, int32_t face);
+
+// The boxes of count (at most four) triangle or sphere leaves side by side, by plane as
+// wide_test reads them: lower x, y, z, upper x, y, z. Each is made from the record as the
+// primitive makes its own box (a triangle's grown from the empty box by its corners, as
+// grow_box grows it); lanes past count hold the empty box.
+inline void leaf_boxes(const LeafRecord* first, int count, float (&planes)[6][4]) {
+    assert(count >= 1 && count <= 4);
+    const __m128 limit = _mm_set1_ps(kEmptyBoxLimit), empty_hi = _mm_set1_ps(-kEmptyBoxLimit);
+    __m128 lo[4] = {limit, limit, limit, limit}, hi[4] = {empty_hi, empty_hi, empty_hi, empty_hi};
+    for (int k = 0; k < count; ++k) {
+        // The corners' x, y, z in lanes 0 to 2; lane 3 is the next float of the record.
+        const float* g = &first[k].geometry[0].x;
+        if (first[k].kind() == LeafKind::kTriangle) {
+            for (int corner = 0; corner < 3; ++corner) {
+                const __m128 p = _mm_loadu_ps(g + 3 * corner);
+                lo[k] = _mm_min_ps(p, lo[k]);
+                hi[k] = _mm_max_ps(p, hi[k]);
+            }
+        } else {
+            assert(first[k].kind() == LeafKind::kSphere);
+            const __m128 centre = _mm_loadu_ps(g), radius = _mm_set1_ps(first[k].geometry[1].x);
+            lo[k] = _mm_sub_ps(centre, radius);
+            hi[k] = _mm_add_ps(centre, radius);
+        }
+    }
+    _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);
+    _MM_TRANSPOSE4_PS(hi[0], hi[1], hi[2], hi[3]);
+    for (int axis = 0; axis < 3; ++axis) {
+        _mm_store_ps(planes[axis], lo[axis]);
+        _mm_store_ps(planes[axis + 3], hi[axis]);
+    }
+}
 
 // The leaf primitive's intersect, with the same answer and the same hit.t.
 inline bool leaf_intersect(const LeafRecord& leaf, const Ray& ray, HitRecord& hit) {

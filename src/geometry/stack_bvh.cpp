@@ -22,17 +22,39 @@ namespace {
 
 constexpr float kFaceTolerance = 1e-9f;
 
-// A child left for later, with the distance at which the ray enters its box.
+// A child left for later, with the distance at which the ray enters its box, and its
+// block shape.
 struct PendingNode {
     uint32_t child;
     float t_enter;
+    uint32_t shape;
 };
 
 // Pending entries the walk keeps in its own frame; deeper trees use deep_stack.
 constexpr int kWideInlineStack = 128;
 
+// Visits a block's leaves in the walk order of the octant, each whose box the ray enters
+// in front of hit.t, as the binary walk meets them; stops early when visit returns true.
+// The boxes are tested at once against the hit.t the block is met with; a leaf after the
+// first is then visited where hit.t is still beyond its entry distance.
+template <int kOctant, typename Visit>
+[[gnu::always_inline]] inline bool visit_block(const LeafRecord* first, uint32_t shape, const Ray& ray,
+                                               HitRecord& hit, const Visit& visit) {
+    const BlockShape& block = kBlockShapes.of[shape];
+    alignas(16) float planes[6][4], t_enter[4];
+    leaf_boxes(first, block.count, planes);
+    const int entered = wide_test<SseLanes, kOctant, 4>(planes, WideRay<SseLanes>(ray), hit.t, t_enter);
+    unsigned order = block.order[kOctant];
+    for (int k = 0; k < block.count; ++k, order >>= 2) {
+        const unsigned at = order & 3;
+        if ((entered >> at & 1) && hit.t > t_enter[at] && visit(first[at])) return true;
+    }
+    return false;
+}
+
 // Walks the wide tree in the binary walk's order and calls visit (leaf record) for every
 // leaf whose box the ray enters in front of hit.t; stops early when visit returns true.
+// A block's box tells whether its leaves' boxes are tested.
 // A node's boxes are tested when it is reached, L::kCount at a time; the entered children
 // after the first wait on the stack with their entry distances and are entered if hit.t
 // is still beyond them when they come off, which is what testing their boxes then would
@@ -45,9 +67,11 @@ template <typename L, int kOctant, typename Visit>
     PendingNode* stack = stack_bound <= kWideInlineStack ? inline_stack : deep_stack<PendingNode>(stack_bound);
     int pending = 0;
     uint32_t child = 0;  // the root, or a child whose box the ray enters in front of hit.t
+    uint32_t shape = 0;  // the child's block shape
     for (;;) {
         if (child & kWideLeaf) {
-            if (visit(leaves[child & ~kWideLeaf])) return true;
+            const LeafRecord* first = leaves + (child & ~kWideLeaf);
+            if (shape == 0 ? visit(*first) : visit_block<kOctant>(first, shape, ray, hit, visit)) return true;
         } else {
             const WideNode& node = tree[child];
             alignas(32) float t_enter[kWideWidth];
@@ -60,13 +84,15 @@ template <typename L, int kOctant, typename Visit>
                 for (unsigned order = node.order[kOctant], left = std::popcount(static_cast<unsigned>(entered));
                      left > 0; order >>= 3) {
                     const unsigned slot = order & 7;
-                    if (entered >> slot & 1) next[count++] = {node.child[slot], t_enter[slot]}, --left;
+                    if (entered >> slot & 1)
+                        next[count++] = {node.child[slot], t_enter[slot], node.block_shape(slot)}, --left;
                 }
                 while (count > 1) {
                     assert(pending < stack_bound);
                     stack[pending++] = next[--count];
                 }
                 child = next[0].child;
+                shape = next[0].shape;
                 continue;
             }
         }
@@ -75,6 +101,7 @@ template <typename L, int kOctant, typename Visit>
             --pending;
         } while (!(hit.t > stack[pending].t_enter));
         child = stack[pending].child;
+        shape = stack[pending].shape;
     }
 }
 

@@ -514,7 +514,7 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     }
     node_total = n == 0 ? 0 : static_cast<int>(2 * n - 1);
     next_node = n == 0 ? 0 : node_total - 1;
-    wide.collapse(nodes.data(), node_total);
+    wide.collapse(nodes.data(), leaves.data(), node_total);
 
     // The scene bounds are the root's box; the infinite kinds do not widen them.
     const Bounds3 root = n > 0 ? nodes[0].box() : Bounds3{};

@@ -7,32 +7,58 @@
 // the cut's nodes. A walk that takes a node's entered children in that order meets the
 // same leaves in the same order as the binary walk: a box inside another never passes
 // where the outer one fails, so the boxes skipped on the way decide nothing.
+//
+// A binary subtree of two to kBlockLeaves triangles or spheres is a child of its own, a
+// block: its leaf records lie side by side in leaf order, and the walk tests their boxes
+// (made again from the records, the same bits as the build's) in its binary walk order.
+// That spares the small wide nodes that would hold such subtrees, most of the tree's.
 #include <cstdint>
 
+#include "geometry/leaf_record.h"
 #include "geometry/stack_bvh_storage.h"
 
 struct BVHNode;
 
-// A child that is a leaf: its leaf record's index with this bit set.
+// A child that is a leaf or a block: its (first) leaf record's index with this bit set.
 inline constexpr uint32_t kWideLeaf = 0x80000000u;
 
 // The most children a wide node has.
 inline constexpr int kWideWidth = 8;
+
+// The most leaves a block holds.
+inline constexpr int kBlockLeaves = 4;
+
+// A block's shape: its leaf count, and for each ray octant its leaves' places from the
+// first record in walk order, two bits each, the first in the lowest bits. Shapes are
+// numbered from 1 (the shape and split axes of the subtree); 0 is a single leaf.
+struct BlockShape {
+    uint8_t count;
+    uint8_t order[8];
+};
+inline constexpr int kBlockShapeCount = 1 + 3 + 18 + 135;  // two to four leaves, three axes a split
+struct BlockShapes {
+    BlockShape of[kBlockShapeCount];
+};
+extern const BlockShapes kBlockShapes;
 
 struct alignas(64) WideNode {
     // The children's boxes by plane, as wide_test reads them: lower x, y, z, upper x, y, z.
     // Unused slots hold the empty box, which no ray enters.
     float planes[6][kWideWidth];
     uint32_t child[kWideWidth];  // a wide node's index, or a leaf record's index | kWideLeaf
-    // By ray octant: the slots in walk order, three bits each, the first in the lowest bits.
+    // By ray octant: the slots in walk order, three bits each, the first in the lowest
+    // bits. The top byte of order[s] is slot s's block shape (0 for a leaf or a node).
     uint32_t order[8];
+
+    uint32_t block_shape(unsigned slot) const { return order[slot] >> 24; }
 };
 static_assert(sizeof(WideNode) == 256);
 
 class WideTree {
 public:
-    // Collapses the binary tree of node_count nodes whose root is binary[0].
-    void collapse(const BVHNode* binary, int node_count);
+    // Collapses the binary tree of node_count nodes whose root is binary[0] and whose
+    // leaves name the given records.
+    void collapse(const BVHNode* binary, const LeafRecord* leaves, int node_count);
     const WideNode* root() const { return nodes.data(); }
     // The most entries a walk leaves pending at once.
     int stack_bound() const { return pending_bound; }
