@@ -1,30 +1,17 @@
 #pragma once
-// The scene's accelerator: a binary SAH bounding volume hierarchy searched with an
-// explicit stack; packets of rays walk the binary tree, single rays its eight-wide copy
-// (WideTree), both in the same order. Its own bounds (as a PrimitiveBase) are the scene
-// bounds.
+// The scene's accelerator: a binary SAH bounding volume hierarchy (sah_tree.h) searched
+// with an explicit stack; single rays walk its eight-wide copy (WideTree), packets of rays
+// the binary tree with the wide copy's blocks closed (block_tree.h), both in the binary
+// walk's order. Its own bounds (as a PrimitiveBase) are the scene bounds.
 #include <cstdint>
 #include <vector>
 
 #include "core/bounds3.h"
+#include "geometry/bvh_node.h"
 #include "geometry/leaf_record.h"
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh_storage.h"
 #include "geometry/wide_tree.h"
-
-// 32 bytes: the two children of an inner node sit side by side, so one index serves both.
-struct alignas(16) BVHNode {
-    Vec3 bounds_min{kEmptyBoxLimit, kEmptyBoxLimit, kEmptyBoxLimit};
-    Vec3 bounds_max{-kEmptyBoxLimit, -kEmptyBoxLimit, -kEmptyBoxLimit};
-    // Leaf: index of its record in the accelerator's leaf records, which names its
-    // primitive. Inner node: index of the left child; the right child follows it.
-    uint32_t ptr = 0;
-    bool is_leaf = false;
-    int8_t axis = 0;
-
-    Bounds3 box() const { return {bounds_min, bounds_max}; }
-};
-static_assert(sizeof(BVHNode) == 32);
 
 // The most rays closest_hit_packet and any_hit_packet take at once.
 inline constexpr int kRayPacket = 8;
@@ -74,18 +61,15 @@ public:
     bool intersect(const Ray& ray, HitRecord& hit) const override;
     Vec3 center() const override;
 
-    // Inspection for tests and statistics.
+    // Inspection for tests and statistics: the build's node count.
     int node_count() const { return node_total; }
-    const BVHNode* root() const { return nodes.data(); }
-    const PrimitiveBase* leaf_primitive(const BVHNode& leaf) const { return leaves[leaf.ptr].prim; }
     const std::vector<const PrimitiveBase*>& unbounded_prims() const { return unbounded; }
 
 private:
-    // 2n - 1 nodes in one block, placed so that each pair of children shares a cache line.
+    // The packets' tree, each pair of children in one cache line.
     BlockArray<BVHNode> nodes;
     BlockArray<LeafRecord> leaves;  // in leaf order, the order of the nodes' record ranges
     WideTree wide;                  // the single-ray walks' copy of the tree
-    int32_t next_node = 0;
     int node_total = 0;
     int max_depth = 0;  // sizes the packet walks' stack
     std::vector<const PrimitiveBase*> unbounded;  // tested besides the tree

@@ -1,5 +1,4 @@
-// Building the StackBVH: one primitive per leaf, each split chosen by the surface area
-// heuristic over all three axes.
+// Building the binary SAH tree, and the StackBVH's walking structures from it.
 #include <omp.h>
 
 #include <algorithm>
@@ -13,8 +12,10 @@
 #include "core/debug_log.h"
 #include "geometry/build_record.h"
 #include "geometry/parallel_chunks.h"
+#include "geometry/block_tree.h"
 #include "geometry/radix_sort.h"
 #include "geometry/sah_heuristic.h"
+#include "geometry/sah_tree.h"
 #include "geometry/stack_bvh.h"
 
 namespace {
@@ -497,6 +498,16 @@ void SahBuilder::build_subtree(Subtree task) {
 
 }  // namespace
 
+SahTree build_sah_tree(const std::vector<PrimitiveBase*>& list) {
+    SahTree tree;
+    // The leaf records name the primitives, so no copy of the list is kept.
+    SahBuilder builder(list, tree.nodes, tree.leaves);
+    const uint32_t n = builder.run(tree.unbounded);
+    tree.node_count = n == 0 ? 0 : static_cast<int>(2 * n - 1);
+    tree.max_depth = builder.max_depth();
+    return tree;
+}
+
 void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     debug_log(3, "Building StackBVH of %i primitives.\n", static_cast<int>(list.size()));
     const int32_t started = clock_ms_now();
@@ -504,20 +515,19 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     unbounded.clear();
     nodes = {};
     leaves = {};
-    uint32_t n;
-    {
-        // The builder's orders are freed before the wide copy is made. The leaf records
-        // name the primitives, so no copy of the list is kept.
-        SahBuilder builder(list, nodes, leaves);
-        n = builder.run(unbounded);
-        max_depth = builder.max_depth();
-    }
-    node_total = n == 0 ? 0 : static_cast<int>(2 * n - 1);
-    next_node = n == 0 ? 0 : node_total - 1;
-    wide.collapse(nodes.data(), leaves.data(), node_total);
+    wide = {};
+    // The builder's orders are freed before the wide copy is made, and the build's
+    // nodes once the packets' tree is made from them.
+    SahTree tree = build_sah_tree(list);
+    unbounded = std::move(tree.unbounded);
+    leaves = std::move(tree.leaves);
+    node_total = tree.node_count;
+    max_depth = tree.max_depth;
+    wide.collapse(tree.nodes.data(), leaves.data(), node_total);
+    nodes = close_blocks(tree.nodes.data(), node_total);
 
     // The scene bounds are the root's box; the infinite kinds do not widen them.
-    const Bounds3 root = n > 0 ? nodes[0].box() : Bounds3{};
+    const Bounds3 root = node_total > 0 ? nodes[0].box() : Bounds3{};
     bounds_min = root.lo;
     bounds_max = root.hi;
     debug_log(3, "Created %i BVH nodes in %ims.\n", node_total, clock_ms_now() - started);

@@ -17,6 +17,7 @@
 #include "geometry/slab_test.h"
 #include "geometry/stack_bvh.h"
 #include "geometry/traversal_stack.h"
+#include "geometry/wide_tree.h"
 
 namespace {
 
@@ -63,13 +64,36 @@ int walk_packet(const TreeView& t, const Ray* rays, HitRecord* hits, int count, 
     for (;;) {
         const BVHNode& node = t.tree[index];
         if (node.is_leaf) {
-            const int finished = visit(t.leaves[node.ptr], active);
-            done |= finished;
-            for (int open = active; open != 0; open &= open - 1) {
-                const int lane = __builtin_ctz(static_cast<unsigned>(open));
-                limits[lane] = finished >> lane & 1 ? kDoneLimit : hits[lane].t;
+            // A leaf's lanes; each lane's limit follows its hits and falls to -infinity
+            // once it is done.
+            const auto visit_leaf = [&](const LeafRecord& leaf, int leaf_lanes) {
+                const int finished = visit(leaf, leaf_lanes);
+                done |= finished;
+                for (int open = leaf_lanes; open != 0; open &= open - 1) {
+                    const int lane = __builtin_ctz(static_cast<unsigned>(open));
+                    limits[lane] = finished >> lane & 1 ? kDoneLimit : hits[lane].t;
+                }
+                limit = L::load(limits);
+            };
+            const LeafRecord* first = t.leaves + node.ptr;
+            if (node.block_shape == 0) {
+                visit_leaf(*first, active);
+            } else {
+                // A block's leaves in walk order, each for the lanes that enter its box
+                // when it is reached, as the lanes' own walks test it.
+                const BlockShape& block = kBlockShapes.of[node.block_shape];
+                alignas(16) float planes[6][4];
+                leaf_boxes(first, block.count, planes);
+                unsigned order = block.order[kOctant];
+                for (int k = 0; k < block.count && (active & ~done) != 0; ++k, order >>= 2) {
+                    const unsigned at = order & 3;
+                    const float box[6] = {planes[0][at], planes[1][at], planes[2][at],
+                                          planes[3][at], planes[4][at], planes[5][at]};
+                    V t_enter;
+                    const int entering = packet_box_test<L, kOctant>(box, r, limit, t_enter) & active;
+                    if (entering != 0) visit_leaf(first[at], entering);
+                }
             }
-            limit = L::load(limits);
             if (done == lanes) return done;
         } else {
             const float* boxes = reinterpret_cast<const float*>(t.tree + node.ptr);

@@ -213,22 +213,20 @@ void fill_orders(const Cut& cut, uint32_t* order) {
     }
 }
 
-// The leaf record index of the first leaf below binary node x.
-uint32_t first_leaf(const BVHNode* tree, uint32_t x) {
-    while (!tree[x].is_leaf) x = tree[x].ptr;
-    return tree[x].ptr;
-}
-
-// Fills a wide node from its cut; inner children are numbered by the caller.
-void fill_node(const BVHNode* tree, const Cut& cut, WideNode& node) {
+// Fills a wide node from its cut, and marks the cut's blocks in the binary tree; inner
+// children are numbered by the caller.
+void fill_node(BVHNode* tree, const Cut& cut, WideNode& node) {
     for (int s = 0; s < kWideWidth; ++s) {
         const Bounds3 box = s < cut.size ? tree[cut.node[s]].box() : Bounds3{};
         const float planes[6] = {box.lo.x, box.lo.y, box.lo.z, box.hi.x, box.hi.y, box.hi.z};
         for (int p = 0; p < 6; ++p) node.planes[p][s] = planes[p];
-        node.child[s] = s < cut.size && !cut.inner[s] ? first_leaf(tree, cut.node[s]) | kWideLeaf : kWideLeaf;
+        node.child[s] = s < cut.size && !cut.inner[s] ? first_leaf_record(tree, cut.node[s]) | kWideLeaf : kWideLeaf;
     }
     fill_orders(cut, node.order);
-    for (int s = 0; s < cut.size; ++s) node.order[s] |= static_cast<uint32_t>(cut.shape[s]) << 24;
+    for (int s = 0; s < cut.size; ++s) {
+        node.order[s] |= static_cast<uint32_t>(cut.shape[s]) << 24;
+        tree[cut.node[s]].block_shape = cut.shape[s];
+    }
 }
 
 // A binary node whose cut is a wide node yet to be numbered: the wide node (and slot)
@@ -243,7 +241,7 @@ struct PendingCut {
 // Numbers the wide nodes of the subtree whose root is binary node x from first on, depth
 // first, and fills them (with nodes null, only counts them). Returns how many, and in
 // levels the subtree's depth.
-uint32_t collapse_subtree(const BVHNode* tree, const LeafRecord* leaves, uint32_t x, WideNode* nodes, uint32_t first,
+uint32_t collapse_subtree(BVHNode* tree, const LeafRecord* leaves, uint32_t x, WideNode* nodes, uint32_t first,
                           int& levels) {
     std::vector<PendingCut> todo{{x, 0, -1, 1}};
     uint32_t next = first;
@@ -268,7 +266,7 @@ uint32_t collapse_subtree(const BVHNode* tree, const LeafRecord* leaves, uint32_
 
 }  // namespace
 
-void WideTree::collapse(const BVHNode* binary, const LeafRecord* leaves, int node_count) {
+void WideTree::collapse(BVHNode* binary, const LeafRecord* leaves, int node_count) {
     nodes = {};
     pending_bound = 0;
     if (node_count == 0) return;

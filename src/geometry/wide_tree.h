@@ -57,8 +57,9 @@ static_assert(sizeof(WideNode) == 256);
 class WideTree {
 public:
     // Collapses the binary tree of node_count nodes whose root is binary[0] and whose
-    // leaves name the given records.
-    void collapse(const BVHNode* binary, const LeafRecord* leaves, int node_count);
+    // leaves name the given records, and sets the block_shape of the binary nodes whose
+    // subtrees it keeps as blocks.
+    void collapse(BVHNode* binary, const LeafRecord* leaves, int node_count);
     const WideNode* root() const { return nodes.data(); }
     // The most entries a walk leaves pending at once.
     int stack_bound() const { return pending_bound; }

@@ -13,6 +13,7 @@
 #include "geometry/line_segment.h"
 #include "geometry/plane.h"
 #include "geometry/rectangle.h"
+#include "geometry/sah_tree.h"
 #include "geometry/slab_test.h"
 #include "geometry/sphere.h"
 #include "geometry/stack_bvh.h"
@@ -62,21 +63,23 @@ HitRecord brute_force(const std::vector<PrimitiveBase*>& list, const Ray& ray) {
     return hit;
 }
 
-// The traversal as the plain algorithm states it: every node's box tested with the slab
-// test and its early outs when the node is reached, near child first.
-HitRecord plain_walk(const StackBVH& bvh, const Ray& ray) {
+// The traversal as the plain algorithm states it, over the build's binary tree: every
+// node's box tested with the slab test and its early outs when the node is reached, near
+// child first.
+HitRecord plain_walk(const SahTree& tree, const Ray& ray) {
     HitRecord hit;
-    for (const PrimitiveBase* p : bvh.unbounded_prims()) {
+    for (const PrimitiveBase* p : tree.unbounded) {
         if (p->intersect(ray, hit)) hit.prim = p;
     }
-    if (bvh.root() == nullptr) return hit;
+    if (tree.node_count == 0) return hit;
     std::vector<uint32_t> pending{0};
     while (!pending.empty()) {
-        const BVHNode& node = bvh.root()[pending.back()];
+        const BVHNode& node = tree.nodes[pending.back()];
         pending.pop_back();
         if (!box_test(reinterpret_cast<const float*>(&node), ray, hit.t)) continue;
         if (node.is_leaf) {
-            if (bvh.leaf_primitive(node)->intersect(ray, hit)) hit.prim = bvh.leaf_primitive(node);
+            const PrimitiveBase* prim = tree.leaves[node.ptr].prim;
+            if (prim->intersect(ray, hit)) hit.prim = prim;
             continue;
         }
         const uint32_t near = ray.sign[node.axis];
@@ -124,8 +127,8 @@ Vec3 random_direction(std::mt19937& rng) {
     return {n(rng), n(rng), n(rng)};
 }
 
-int tree_depth(const StackBVH& bvh) {
-    const BVHNode* nodes = bvh.root();
+int tree_depth(const SahTree& tree) {
+    const BVHNode* nodes = tree.nodes.data();
     int deepest = 0;
     std::vector<std::pair<uint32_t, int>> todo{{0, 0}};
     while (!todo.empty()) {
@@ -157,9 +160,10 @@ TEST(GeometryBVH, OnePrimitiveIsARootLeaf) {
                                                            "Created 1 BVH nodes in [0-9]+ms.\n")))
         << capture.log();
     EXPECT_EQ(bvh.node_count(), 1);
-    ASSERT_NE(bvh.root(), nullptr);
-    EXPECT_TRUE(bvh.root()->is_leaf);
-    EXPECT_EQ(bvh.leaf_primitive(*bvh.root()), &s);
+    const SahTree tree = build_sah_tree(objects.list);
+    ASSERT_EQ(tree.node_count, 1);
+    EXPECT_TRUE(tree.nodes[0].is_leaf);
+    EXPECT_EQ(tree.leaves[tree.nodes[0].ptr].prim, &s);
 
     HitRecord hit;
     ASSERT_TRUE(bvh.closest_hit(make_ray({0, 0, -5}, {0, 0, 1}), hit));
@@ -179,13 +183,14 @@ TEST(GeometryBVH, TwoSpheresSplitOnXWithTheLowerOneLeft) {
         StackBVH bvh;
         bvh.build(objects.list);
         ASSERT_EQ(bvh.node_count(), 3);
-        const BVHNode* nodes = bvh.root();
+        const SahTree tree = build_sah_tree(objects.list);
+        const BVHNode* nodes = tree.nodes.data();
         EXPECT_FALSE(nodes[0].is_leaf);
         EXPECT_EQ(nodes[0].axis, 0);
         EXPECT_EQ(nodes[0].ptr, 1u);
         ASSERT_TRUE(nodes[1].is_leaf && nodes[2].is_leaf);
-        EXPECT_EQ(bvh.leaf_primitive(nodes[1])->pos.x, -5);
-        EXPECT_EQ(bvh.leaf_primitive(nodes[2])->pos.x, 5);
+        EXPECT_EQ(tree.leaves[nodes[1].ptr].prim->pos.x, -5);
+        EXPECT_EQ(tree.leaves[nodes[2].ptr].prim->pos.x, 5);
         expect_vec(bvh.bounds_min, {-6, -1, -1});
         expect_vec(bvh.bounds_max, {6, 1, 1});
     }
@@ -235,7 +240,6 @@ TEST(GeometryBVH, EmptyListAndPlanesOnlyKeepTheEmptyBounds) {
 
     for (const StackBVH* bvh : {&empty, &planes_only}) {
         EXPECT_EQ(bvh->node_count(), 0);
-        EXPECT_EQ(bvh->root(), nullptr);
         expect_vec(bvh->bounds_min, {1e37f, 1e37f, 1e37f}, 0);
         expect_vec(bvh->bounds_max, {-1e37f, -1e37f, -1e37f}, 0);
         EXPECT_EQ(bvh->diagonal(), 0);
@@ -257,7 +261,7 @@ TEST(GeometryBVH, ObjectsWithoutBoundsTakeTheFallbackSplit) {
     StackBVH bvh;
     bvh.build(objects.list);
     ASSERT_EQ(bvh.node_count(), 5);
-    EXPECT_EQ(bvh.root()->axis, 2);
+    EXPECT_EQ(build_sah_tree(objects.list).nodes[0].axis, 2);
     expect_vec(bvh.bounds_min, {-1, -1, 2});
     for (Vec3 dir : {Vec3{0, 0, 1}, Vec3{0, 0.01f, -1}}) {
         HitRecord hit;
@@ -334,7 +338,7 @@ TEST(GeometryBVH, EqualBoxesHalveAndAreSearchedCompletely) {
         StackBVH bvh;
         bvh.build(objects.list);
         EXPECT_EQ(bvh.node_count(), 2 * n - 1);
-        EXPECT_EQ(tree_depth(bvh), static_cast<int>(std::ceil(std::log2(n))));
+        EXPECT_EQ(tree_depth(build_sah_tree(objects.list)), static_cast<int>(std::ceil(std::log2(n))));
         int hits = 0;
         for (int i = 0; i < 300; ++i) {
             const Vec3 origin = random_point(rng, 3);
@@ -394,15 +398,15 @@ void add_grid_scene(ObjectList& objects, int count, uint32_t seed) {
     }
 }
 
-void expect_same_tree(const StackBVH& bvh, const ReferenceTree& expected, const std::vector<PrimitiveBase*>& list) {
-    ASSERT_EQ(bvh.node_count(), static_cast<int>(expected.nodes.size()));
+void expect_same_tree(const SahTree& tree, const ReferenceTree& expected, const std::vector<PrimitiveBase*>& list) {
+    ASSERT_EQ(tree.node_count, static_cast<int>(expected.nodes.size()));
     for (size_t i = 0; i < expected.nodes.size(); ++i) {
         SCOPED_TRACE(i);
-        const BVHNode& got = bvh.root()[i];
+        const BVHNode& got = tree.nodes[i];
         const BVHNode& want = expected.nodes[i];
         ASSERT_EQ(got.is_leaf, want.is_leaf);
         if (want.is_leaf) {
-            ASSERT_EQ(bvh.leaf_primitive(got), list[want.ptr]);
+            ASSERT_EQ(tree.leaves[got.ptr].prim, list[want.ptr]);
         } else {
             ASSERT_EQ(got.ptr, want.ptr);
         }
@@ -432,28 +436,30 @@ TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
             planes.push_back(&objects.add(plane({0, -1, 0}, {0, 1, 0})));
             list.insert(list.begin() + static_cast<std::ptrdiff_t>(at + planes.size() - 1), objects.list.back());
         }
-        StackBVH alone;
         omp_set_num_threads(1);
-        alone.build(list);
+        const SahTree alone = build_sah_tree(list);
         expect_same_tree(alone, expected, bounded);
-        EXPECT_EQ(alone.unbounded_prims(), planes);
+        EXPECT_EQ(alone.unbounded, planes);
         for (int threads : {3, all_threads}) {
             SCOPED_TRACE(threads);
-            StackBVH together;
             omp_set_num_threads(threads);
-            together.build(list);
+            const SahTree together = build_sah_tree(list);
             expect_same_tree(together, expected, bounded);
-            EXPECT_EQ(together.unbounded_prims(), planes);
+            EXPECT_EQ(together.unbounded, planes);
             for (size_t i = 0; i < expected.nodes.size(); ++i) {
-                const BVHNode &a = alone.root()[i], &b = together.root()[i];
+                const BVHNode &a = alone.nodes[i], &b = together.nodes[i];
                 ASSERT_EQ(std::memcmp(&a.bounds_min, &b.bounds_min, sizeof(Vec3)), 0) << i;
                 ASSERT_EQ(std::memcmp(&a.bounds_max, &b.bounds_max, sizeof(Vec3)), 0) << i;
             }
-            // The single rays' wide copy, made on all threads for a tree this large.
+            // The walks' structures, made on all threads for a tree this large.
+            StackBVH bvh;
+            bvh.build(list);
+            EXPECT_EQ(bvh.node_count(), together.node_count);
+            EXPECT_EQ(bvh.unbounded_prims(), planes);
             std::mt19937 rng(static_cast<uint32_t>(count + threads));
             for (int i = 0; i < 200; ++i) {
                 const Ray ray = make_ray(random_point(rng, 12), random_direction(rng));
-                expect_agreement(together, plain_walk(together, ray), ray);
+                expect_agreement(bvh, plain_walk(together, ray), ray);
             }
         }
         omp_set_num_threads(all_threads);
@@ -478,6 +484,7 @@ TEST(GeometryBVH, AxisParallelRaysOnBoxPlanesFollowTheSlabTest) {
     }
     StackBVH bvh;
     bvh.build(objects.list);
+    const SahTree tree = build_sah_tree(objects.list);
     const Vec3 directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1},
                                {1, 1, 0}, {0, -1, 1}, {-1, 0, -1}, {-0.0f, 1, 0}, {0, -0.0f, -1}};
     int hits = 0;
@@ -486,7 +493,7 @@ TEST(GeometryBVH, AxisParallelRaysOnBoxPlanesFollowTheSlabTest) {
                           static_cast<float>(cell(rng) * 2)};
         for (Vec3 dir : directions) {
             const Ray ray = make_ray(origin, dir);
-            hits += expect_agreement(bvh, plain_walk(bvh, ray), ray) != nullptr;
+            hits += expect_agreement(bvh, plain_walk(tree, ray), ray) != nullptr;
         }
     }
     EXPECT_GT(hits, 500);
@@ -518,6 +525,7 @@ TEST(GeometryBVH, TiesAndDeepChainsKeepThePlainWalksHit) {
     for (ObjectList* objects : {&mesh, &chain}) {
         StackBVH bvh;
         bvh.build(objects->list);
+        const SahTree tree = build_sah_tree(objects->list);
         for (int eye = 0; eye < 8; ++eye) {
             const Vec3 from{eye & 1 ? -3.0f : 11.0f, eye & 2 ? -2.0f : 10.0f, eye & 4 ? -6.0f : 7.0f};
             for (int i = 0; i <= 2 * kCells; ++i) {
@@ -525,7 +533,7 @@ TEST(GeometryBVH, TiesAndDeepChainsKeepThePlainWalksHit) {
                     const Vec3 target = objects == &mesh ? vertex(0.5f * i, 0.5f * j)
                                                          : Vec3{u(rng), u(rng), u(rng)};
                     const Ray ray = make_ray(from, target - from);
-                    const HitRecord expected = plain_walk(bvh, ray);
+                    const HitRecord expected = plain_walk(tree, ray);
                     expect_agreement(bvh, expected, ray);
                     int at_that_distance = 0;
                     for (const PrimitiveBase* p : objects->list) {
