@@ -14,8 +14,7 @@ struct alignas(16) BVHNode {
     uint32_t ptr = 0;
     bool is_leaf = false;
     int8_t axis = 0;
-    // In the build's tree an inner node whose subtree the wide copy keeps as a block, in
-    // the packets' tree the leaf that stands for it: the block's shape (kBlockShapes);
+    // In the packets' tree, a leaf that stands for a block: its shape (kBlockShapes);
     // else 0.
     uint8_t block_shape = 0;
 

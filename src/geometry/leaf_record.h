@@ -36,28 +36,48 @@ static_assert(sizeof(LeafRecord) == 64);
 // differently.
 LeafRecord make_leaf_record(const PrimitiveBase* prim, int32_t face);
 
-// The boxes of count (at most four) triangle or sphere leaves side by side, by plane as
-// wide_test reads them: lower x, y, z, upper x, y, z. Each is made from the record as the
-// primitive makes its own box (a triangle's grown from the empty box by its corners, as
-// grow_box grows it); lanes past count hold the empty box.
+// The box of a triangle or sphere leaf, made from its record as the primitive makes its
+// own (a triangle's grown from the empty box by its corners, as grow_box grows it): the
+// lower and upper corner's x, y, z in lanes 0 to 2.
+inline void leaf_corners(const LeafRecord& leaf, __m128& lo, __m128& hi) {
+    // Lane 3 of each load is the next float of the record, never read.
+    const float* g = &leaf.geometry[0].x;
+    if (leaf.kind() == LeafKind::kTriangle) {
+        lo = _mm_set1_ps(kEmptyBoxLimit);
+        hi = _mm_set1_ps(-kEmptyBoxLimit);
+        for (int corner = 0; corner < 3; ++corner) {
+            const __m128 p = _mm_loadu_ps(g + 3 * corner);
+            lo = _mm_min_ps(p, lo);
+            hi = _mm_max_ps(p, hi);
+        }
+    } else {
+        assert(leaf.kind() == LeafKind::kSphere);
+        const __m128 centre = _mm_loadu_ps(g), radius = _mm_set1_ps(leaf.geometry[1].x);
+        lo = _mm_sub_ps(centre, radius);
+        hi = _mm_add_ps(centre, radius);
+    }
+}
+
+// That box as six floats, lower x, y, z, upper x, y, z, as box_test reads it (box[6] and
+// box[7] are scratch).
+inline void leaf_box(const LeafRecord& leaf, float (&box)[8]) {
+    __m128 lo, hi;
+    leaf_corners(leaf, lo, hi);
+    _mm_storeu_ps(box, lo);
+    _mm_storeu_ps(box + 3, hi);
+}
+
+// The boxes of count (at most four) leaves side by side, by plane as wide_test reads
+// them: lower x, y, z, upper x, y, z; lanes past count hold the empty box.
 inline void leaf_boxes(const LeafRecord* first, int count, float (&planes)[6][4]) {
     assert(count >= 1 && count <= 4);
-    const __m128 limit = _mm_set1_ps(kEmptyBoxLimit), empty_hi = _mm_set1_ps(-kEmptyBoxLimit);
-    __m128 lo[4] = {limit, limit, limit, limit}, hi[4] = {empty_hi, empty_hi, empty_hi, empty_hi};
-    for (int k = 0; k < count; ++k) {
-        // The corners' x, y, z in lanes 0 to 2; lane 3 is the next float of the record.
-        const float* g = &first[k].geometry[0].x;
-        if (first[k].kind() == LeafKind::kTriangle) {
-            for (int corner = 0; corner < 3; ++corner) {
-                const __m128 p = _mm_loadu_ps(g + 3 * corner);
-                lo[k] = _mm_min_ps(p, lo[k]);
-                hi[k] = _mm_max_ps(p, hi[k]);
-            }
+    __m128 lo[4], hi[4];
+    for (int k = 0; k < 4; ++k) {
+        if (k < count) {
+            leaf_corners(first[k], lo[k], hi[k]);
         } else {
-            assert(first[k].kind() == LeafKind::kSphere);
-            const __m128 centre = _mm_loadu_ps(g), radius = _mm_set1_ps(first[k].geometry[1].x);
-            lo[k] = _mm_sub_ps(centre, radius);
-            hi[k] = _mm_add_ps(centre, radius);
+            lo[k] = _mm_set1_ps(kEmptyBoxLimit);
+            hi[k] = _mm_set1_ps(-kEmptyBoxLimit);
         }
     }
     _MM_TRANSPOSE4_PS(lo[0], lo[1], lo[2], lo[3]);

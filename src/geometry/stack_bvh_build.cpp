@@ -524,7 +524,7 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     node_total = tree.node_count;
     max_depth = tree.max_depth;
     wide.collapse(tree.nodes.data(), leaves.data(), node_total);
-    nodes = close_blocks(tree.nodes.data(), node_total);
+    nodes = close_blocks(tree.nodes.data(), leaves.data(), node_total);
 
     // The scene bounds are the root's box; the infinite kinds do not widen them.
     const Bounds3 root = node_total > 0 ? nodes[0].box() : Bounds3{};

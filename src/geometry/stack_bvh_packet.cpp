@@ -82,16 +82,14 @@ int walk_packet(const TreeView& t, const Ray* rays, HitRecord* hits, int count, 
                 // A block's leaves in walk order, each for the lanes that enter its box
                 // when it is reached, as the lanes' own walks test it.
                 const BlockShape& block = kBlockShapes.of[node.block_shape];
-                alignas(16) float planes[6][4];
-                leaf_boxes(first, block.count, planes);
                 unsigned order = block.order[kOctant];
                 for (int k = 0; k < block.count && (active & ~done) != 0; ++k, order >>= 2) {
-                    const unsigned at = order & 3;
-                    const float box[6] = {planes[0][at], planes[1][at], planes[2][at],
-                                          planes[3][at], planes[4][at], planes[5][at]};
+                    const LeafRecord& leaf = first[order & 3];
+                    float box[8];
+                    leaf_box(leaf, box);
                     V t_enter;
                     const int entering = packet_box_test<L, kOctant>(box, r, limit, t_enter) & active;
-                    if (entering != 0) visit_leaf(first[at], entering);
+                    if (entering != 0) visit_leaf(leaf, entering);
                 }
             }
             if (done == lanes) return done;

@@ -8,13 +8,12 @@
 // same leaves in the same order as the binary walk: a box inside another never passes
 // where the outer one fails, so the boxes skipped on the way decide nothing.
 //
-// A binary subtree of two to kBlockLeaves triangles or spheres is a child of its own, a
-// block: its leaf records lie side by side in leaf order, and the walk tests their boxes
-// (made again from the records, the same bits as the build's) in its binary walk order.
-// That spares the small wide nodes that would hold such subtrees, most of the tree's.
+// A cut's entry that is a block (leaf_block.h) is a child of its own, no wide node: that
+// spares the small wide nodes that would hold such subtrees, most of the tree's. Cuts
+// grow over blocks first, so that a small tree stays one node.
 #include <cstdint>
 
-#include "geometry/leaf_record.h"
+#include "geometry/leaf_block.h"
 #include "geometry/stack_bvh_storage.h"
 
 struct BVHNode;
@@ -24,22 +23,6 @@ inline constexpr uint32_t kWideLeaf = 0x80000000u;
 
 // The most children a wide node has.
 inline constexpr int kWideWidth = 8;
-
-// The most leaves a block holds.
-inline constexpr int kBlockLeaves = 4;
-
-// A block's shape: its leaf count, and for each ray octant its leaves' places from the
-// first record in walk order, two bits each, the first in the lowest bits. Shapes are
-// numbered from 1 (the shape and split axes of the subtree); 0 is a single leaf.
-struct BlockShape {
-    uint8_t count;
-    uint8_t order[8];
-};
-inline constexpr int kBlockShapeCount = 1 + 3 + 18 + 135;  // two to four leaves, three axes a split
-struct BlockShapes {
-    BlockShape of[kBlockShapeCount];
-};
-extern const BlockShapes kBlockShapes;
 
 struct alignas(64) WideNode {
     // The children's boxes by plane, as wide_test reads them: lower x, y, z, upper x, y, z.
@@ -56,10 +39,9 @@ static_assert(sizeof(WideNode) == 256);
 
 class WideTree {
 public:
-    // Collapses the binary tree of node_count nodes whose root is binary[0] and whose
-    // leaves name the given records, and sets the block_shape of the binary nodes whose
-    // subtrees it keeps as blocks.
-    void collapse(BVHNode* binary, const LeafRecord* leaves, int node_count);
+    // Collapses the build's binary tree of node_count nodes whose root is binary[0] and
+    // whose leaves name the given records.
+    void collapse(const BVHNode* binary, const LeafRecord* leaves, int node_count);
     const WideNode* root() const { return nodes.data(); }
     // The most entries a walk leaves pending at once.
     int stack_bound() const { return pending_bound; }
