@@ -72,27 +72,29 @@ struct Subtree {
     Bounds3 box;
 };
 
-// The builder's five orders: x, y and z in 0, 1 and 2 at the start; 3 holds the boxes by
+// The builder's four orders: x, y and z in 0, 1 and 2 at the start; 3 holds the boxes by
 // id until the sorts have read them.
-constexpr int kOrders = 5;
+constexpr int kOrders = 4;
 constexpr uint16_t kFirstSlots = 0 | 1 << 3 | 2 << 6;
 
 int slot_of(uint16_t slots, int axis) { return slots >> (3 * axis) & 7; }
 
-// The slots of a split's children: the cut axis stays where it is, the two others go to
-// the two orders that no axis of the range holds, in axis order.
+// The slots of a split's children: the cut axis stays where it is; of the two others, the
+// first goes to the order that no axis of the range holds, the second to the order the
+// first has left.
 uint16_t children_slots(uint16_t slots, int cut_axis) {
     uint32_t held = 0;
     for (int axis = 0; axis < 3; ++axis) held |= 1u << slot_of(slots, axis);
-    uint16_t children = slots;
     int free = 0;
+    while (held >> free & 1) ++free;
+    assert(free < kOrders);
+    uint16_t children = slots;
     for (int axis = 0; axis < 3; ++axis) {
         if (axis == cut_axis) continue;
-        while (held >> free & 1) ++free;
+        const int left = slot_of(slots, axis);
         children = static_cast<uint16_t>((children & ~(7 << 3 * axis)) | free << 3 * axis);
-        ++free;
+        free = left;
     }
-    assert(free <= kOrders);
     return children;
 }
 
@@ -100,9 +102,10 @@ uint16_t children_slots(uint16_t slots, int cut_axis) {
 // occupy the same range in all three orders; a split cuts the order of its axis and
 // partitions the two others stably, so every range stays sorted along every axis and
 // no node sorts anything. Each order holds the boxes themselves, so that the passes read
-// memory in sequence. Three axes share five orders: a split writes the two partitioned
-// ranges into the two orders its range's axes do not hold (ranges that live at the same
-// time never overlap, so another subtree's records are never in the way).
+// memory in sequence. Three axes share four orders: a split writes one partitioned axis
+// into the order its range's axes do not hold, then the other into the order the first
+// has left (ranges that live at the same time never overlap, so another subtree's
+// records are never in the way).
 class SahBuilder {
 public:
     SahBuilder(const std::vector<PrimitiveBase*>& list, BlockArray<BVHNode>& tree_nodes,
@@ -205,7 +208,6 @@ void SahBuilder::allocate() {
         spare[axis] = BlockArray<uint64_t>(m);
         orders[axis] = RecordOrder(m);
     }
-    orders[4] = RecordOrder(m);  // 3 holds the boxes by id
     right_area = BlockArray<float>(m);
     goes_left = BlockArray<uint8_t>(m);
 }
@@ -434,21 +436,24 @@ void SahBuilder::split_records(const Subtree& t, Split split, uint16_t children,
         }
         assert(lefts == mid && rights == end);
     }
-    run_tasks(2 * chunks, chunks > 1, [&](uint32_t q) {
-        const int axis = moved[q / chunks];
-        const uint32_t c = q % chunks;
+    // The first axis goes to the free order, then the second to the one the first left.
+    for (int k = 0; k < 2; ++k) {
+        const int axis = moved[k];
         const RecordOrder& from = records(axis, t.slots);
         RecordOrder& to = orders[slot_of(children, axis)];
-        const uint32_t l = left_at[q], r = right_at[q];
-        if (axis != 0) {
-            partition_chunk<false>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), nullptr);
-            return;
-        }
-        RecordBox sides[2];
-        partition_chunk<true>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), sides);
-        left_part[c] = sides[0].bounds();
-        right_part[c] = sides[1].bounds();
-    });
+        run_tasks(chunks, chunks > 1, [&](uint32_t c) {
+            const uint32_t q = k * chunks + c;
+            const uint32_t l = left_at[q], r = right_at[q];
+            if (axis != 0) {
+                partition_chunk<false>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), nullptr);
+                return;
+            }
+            RecordBox sides[2];
+            partition_chunk<true>(from, to, part.from(c), part.to(c), l, r, goes_left.data(), sides);
+            left_part[c] = sides[0].bounds();
+            right_part[c] = sides[1].bounds();
+        });
+    }
     for (uint32_t c = 0; c < chunks; ++c) {
         grow(left_box, left_part[c]);
         grow(right_box, right_part[c]);
