@@ -201,7 +201,8 @@ TEST(GeometryPacketAnyHit, TestsTheLeavesEachRayWouldTest) {
 }
 
 // Trees deeper than the walk's own stack, rays parallel to the axes (infinite inverse
-// directions, -0 components) from points on the boxes' planes, and scenes without a tree.
+// directions, -0 components) from points on the boxes' planes, scenes without a tree, and
+// trees that are one block.
 TEST(GeometryPacketAnyHit, DeepTreesAxisParallelRaysAndEmptyTrees) {
     at_every_width([&] {
         std::mt19937 rng(5);
@@ -220,8 +221,13 @@ TEST(GeometryPacketAnyHit, DeepTreesAxisParallelRaysAndEmptyTrees) {
         floor->normal = {0, 1, 0};
         floor_only.add(std::move(floor));
         ObjectList nothing;
+        // Trees of two to four triangles, each one block: the packets' tree is one leaf.
+        ObjectList few[3];
+        for (int n = 2; n <= 4; ++n) {
+            for (int i = 0; i < n; ++i) add_triangle(few[n - 2], {0, 0, 0}, {1, 1, 1}, {u(rng), u(rng), u(rng)});
+        }
 
-        for (ObjectList* objects : {&chain, &grid, &floor_only, &nothing}) {
+        for (ObjectList* objects : {&chain, &grid, &floor_only, &nothing, &few[0], &few[1], &few[2]}) {
             StackBVH bvh;
             bvh.build(objects->list);
             for (int i = 0; i < 400; ++i) {
