@@ -10,41 +10,68 @@ namespace {
 
 constexpr uint32_t kLeftOut = ~0u;
 
+// A leaf count that stands for more than a block holds.
+constexpr int kMany = kBlockLeaves + 1;
+
+// The leaves of the subtree at x, or kMany where it has more than room.
+int leaves_within(const BVHNode* tree, uint32_t x, int room) {
+    if (tree[x].is_leaf) return 1;
+    if (room < 2) return kMany;
+    const int left = leaves_within(tree, tree[x].ptr, room - 1);
+    if (left == kMany) return kMany;
+    const int right = leaves_within(tree, tree[x].ptr + 1, room - left);
+    return right == kMany ? kMany : left + right;
+}
+
+// Sets shape[] at the largest blocks of the subtree at x (a subtree that is none may hold
+// some, where a leaf's box is not the one its record gives).
+void find_blocks(const BVHNode* tree, const LeafRecord* leaves, uint32_t x, uint8_t* shape) {
+    if (tree[x].is_leaf) return;
+    shape[x] = static_cast<uint8_t>(block_shape_of(tree, leaves, x));
+    if (shape[x] != 0) return;
+    find_blocks(tree, leaves, tree[x].ptr, shape);
+    find_blocks(tree, leaves, tree[x].ptr + 1, shape);
+}
+
 }  // namespace
 
 BlockArray<BVHNode> close_blocks(const BVHNode* tree, const LeafRecord* leaves, int node_count) {
     if (node_count == 0) return {};
     const auto count = static_cast<uint32_t>(node_count);
-    // shape[i]: node i's block shape, 0 where its subtree is no block. place[i]: 1 where
-    // node i stays, then its number in the new tree. The nodes below a subtree's root are
-    // the range from its first child on, 2m - 2 of them for m leaves.
-    BlockArray<uint8_t> shape(count);
+    // leaf_count[i]: node i's leaves, kMany for more. shape[i]: the shape of the block
+    // node i stands for, 0 where it stands for none. place[i]: 1 where node i stays, then
+    // its number in the new tree. The nodes below a subtree's root are the range from its
+    // first child on, 2m - 2 of them for m leaves.
+    BlockArray<uint8_t> leaf_count(count), shape(count);
     BlockArray<uint32_t> place(count);
     const bool shared = count > 2 * kChunk;
     const Chunks part = cut_into_chunks(0, count, shared);
     std::vector<uint32_t> kept(part.count + 1, 0);
-    const auto leave_out_below = [&](uint32_t x) {
-        const uint32_t below = 2 * uint32_t{kBlockShapes.of[shape[x]].count} - 2;
-        assert(tree[x].ptr + below <= count);
-        for (uint32_t j = tree[x].ptr; j < tree[x].ptr + below; ++j) place[j] = 0;
-    };
 #pragma omp parallel if (shared)
     {
 #pragma omp for schedule(static)
         for (uint32_t i = 0; i < count; ++i) {
-            shape[i] = static_cast<uint8_t>(block_shape_of(tree, leaves, i));
+            leaf_count[i] = static_cast<uint8_t>(leaves_within(tree, i, kBlockLeaves));
+            shape[i] = 0;
             place[i] = 1;
         }
-        // A block closes where its parent is none.
+        // The largest blocks: below the nodes of more leaves than a block holds, or the root.
 #pragma omp for schedule(static)
         for (uint32_t i = 0; i < count; ++i) {
-            if (tree[i].is_leaf || shape[i] != 0) continue;
+            if (tree[i].is_leaf || leaf_count[i] != kMany) continue;
             for (uint32_t child = tree[i].ptr; child < tree[i].ptr + 2; ++child) {
-                if (shape[child] != 0) leave_out_below(child);
+                if (leaf_count[child] != kMany) find_blocks(tree, leaves, child, shape.data());
             }
         }
 #pragma omp single
-        if (shape[0] != 0) leave_out_below(0);
+        if (leaf_count[0] != kMany) find_blocks(tree, leaves, 0, shape.data());
+#pragma omp for schedule(static)
+        for (uint32_t i = 0; i < count; ++i) {
+            if (shape[i] == 0) continue;
+            const uint32_t below = 2 * uint32_t{kBlockShapes.of[shape[i]].count} - 2;
+            assert(tree[i].ptr + below <= count);
+            for (uint32_t j = tree[i].ptr; j < tree[i].ptr + below; ++j) place[j] = 0;
+        }
 #pragma omp for schedule(static)
         for (uint32_t c = 0; c < part.count; ++c) {
             uint32_t n = 0;
