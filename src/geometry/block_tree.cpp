@@ -25,17 +25,17 @@ int leaves_within(const BVHNode* tree, uint32_t x, int room) {
 
 // Sets shape[] at the largest blocks of the subtree at x (a subtree that is none may hold
 // some, where a leaf's box is not the one its record gives).
-void find_blocks(const BVHNode* tree, const LeafRecord* leaves, uint32_t x, uint8_t* shape) {
+void find_blocks(const BVHNode* tree, const uint8_t* blockable, uint32_t x, uint8_t* shape) {
     if (tree[x].is_leaf) return;
-    shape[x] = static_cast<uint8_t>(block_shape_of(tree, leaves, x));
+    shape[x] = static_cast<uint8_t>(block_shape_of(tree, blockable, x));
     if (shape[x] != 0) return;
-    find_blocks(tree, leaves, tree[x].ptr, shape);
-    find_blocks(tree, leaves, tree[x].ptr + 1, shape);
+    find_blocks(tree, blockable, tree[x].ptr, shape);
+    find_blocks(tree, blockable, tree[x].ptr + 1, shape);
 }
 
 }  // namespace
 
-BlockArray<BVHNode> close_blocks(const BVHNode* tree, const LeafRecord* leaves, int node_count) {
+BlockArray<BVHNode> close_blocks(const BVHNode* tree, const uint8_t* blockable, int node_count) {
     if (node_count == 0) return {};
     const auto count = static_cast<uint32_t>(node_count);
     // leaf_count[i]: node i's leaves, kMany for more. shape[i]: the shape of the block
@@ -60,11 +60,11 @@ BlockArray<BVHNode> close_blocks(const BVHNode* tree, const LeafRecord* leaves, 
         for (uint32_t i = 0; i < count; ++i) {
             if (tree[i].is_leaf || leaf_count[i] != kMany) continue;
             for (uint32_t child = tree[i].ptr; child < tree[i].ptr + 2; ++child) {
-                if (leaf_count[child] != kMany) find_blocks(tree, leaves, child, shape.data());
+                if (leaf_count[child] != kMany) find_blocks(tree, blockable, child, shape.data());
             }
         }
 #pragma omp single
-        if (leaf_count[0] != kMany) find_blocks(tree, leaves, 0, shape.data());
+        if (leaf_count[0] != kMany) find_blocks(tree, blockable, 0, shape.data());
 #pragma omp for schedule(static)
         for (uint32_t i = 0; i < count; ++i) {
             if (shape[i] == 0) continue;

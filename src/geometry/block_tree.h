@@ -4,10 +4,9 @@
 // record and its shape. The packets meet the same leaves in the same order from fewer
 // nodes.
 #include "geometry/bvh_node.h"
-#include "geometry/leaf_record.h"
 #include "geometry/stack_bvh_storage.h"
 
-// The build's tree of node_count nodes whose root is tree[0] and whose leaves name the
-// given records, with its blocks closed and the nodes below them left out; the rest keep
-// their order, so each pair of children still shares a cache line.
-BlockArray<BVHNode> close_blocks(const BVHNode* tree, const LeafRecord* leaves, int node_count);
+// The build's tree of node_count nodes whose root is tree[0], with its blockable_leaves,
+// with its blocks closed and the nodes below them left out; the rest keep their order, so
+// each pair of children still shares a cache line.
+BlockArray<BVHNode> close_blocks(const BVHNode* tree, const uint8_t* blockable, int node_count);

@@ -1,6 +1,9 @@
 #include "geometry/leaf_block.h"
 
+#include <cassert>
 #include <cstring>
+
+#include "geometry/parallel_chunks.h"
 
 namespace {
 
@@ -63,26 +66,21 @@ struct Block {
 
 constexpr uint32_t kAnyLeaf = ~0u;
 
-// The subtree at x as a block of at most room leaves whose records follow next_leaf on
-// (kAnyLeaf: from the first leaf's, whichever it is), each a triangle or sphere whose box
-// made from its record is its node's box, bit for bit.
-Block read_block(const BVHNode* tree, const LeafRecord* leaves, uint32_t x, uint32_t room, uint32_t& next_leaf) {
+// The subtree at x as a block of at most room leaves, each one that may stand in a block.
+// A subtree's leaf records follow each other (the build gives them in leaf order), from
+// next_leaf on (kAnyLeaf: from the first leaf's, whichever it is).
+Block read_block(const BVHNode* tree, const uint8_t* blockable, uint32_t x, uint32_t room, uint32_t& next_leaf) {
     const BVHNode& node = tree[x];
     if (node.is_leaf) {
         if (next_leaf == kAnyLeaf) next_leaf = node.ptr;
-        const LeafRecord& leaf = leaves[node.ptr];
-        bool same = node.ptr == next_leaf++ && leaf.kind() != LeafKind::kOther;
-        if (same) {
-            float box[8];
-            leaf_box(leaf, box);
-            same = std::memcmp(box, &node.bounds_min, 6 * sizeof(float)) == 0;
-        }
-        return {same ? 1u : 0u, 0};
+        assert(node.ptr == next_leaf);
+        ++next_leaf;
+        return {blockable[node.ptr] != 0 ? 1u : 0u, 0};
     }
     if (room < 2) return {0, 0};
-    const Block left = read_block(tree, leaves, node.ptr, room - 1, next_leaf);
+    const Block left = read_block(tree, blockable, node.ptr, room - 1, next_leaf);
     if (left.leaves == 0) return {0, 0};
-    const Block right = read_block(tree, leaves, node.ptr + 1, room - left.leaves, next_leaf);
+    const Block right = read_block(tree, blockable, node.ptr + 1, room - left.leaves, next_leaf);
     if (right.leaves == 0) return {0, 0};
     const uint32_t m = left.leaves + right.leaves;
     return {m, static_cast<uint32_t>(node.axis) +
@@ -91,9 +89,27 @@ Block read_block(const BVHNode* tree, const LeafRecord* leaves, uint32_t x, uint
 
 }  // namespace
 
-uint32_t block_shape_of(const BVHNode* tree, const LeafRecord* leaves, uint32_t x) {
+BlockArray<uint8_t> blockable_leaves(const BVHNode* tree, const LeafRecord* leaves, int node_count) {
+    BlockArray<uint8_t> blockable(static_cast<size_t>(node_count + 1) / 2);
+#pragma omp parallel for schedule(static) if (node_count > 2 * static_cast<int>(kChunk))
+    for (int i = 0; i < node_count; ++i) {
+        const BVHNode& node = tree[i];
+        if (!node.is_leaf) continue;
+        const LeafRecord& leaf = leaves[node.ptr];
+        bool same = leaf.kind() != LeafKind::kOther;
+        if (same) {
+            float box[8];
+            leaf_box(leaf, box);
+            same = std::memcmp(box, &node.bounds_min, 6 * sizeof(float)) == 0;
+        }
+        blockable[node.ptr] = same;
+    }
+    return blockable;
+}
+
+uint32_t block_shape_of(const BVHNode* tree, const uint8_t* blockable, uint32_t x) {
     uint32_t next_leaf = kAnyLeaf;
-    const Block block = read_block(tree, leaves, x, kBlockLeaves, next_leaf);
+    const Block block = read_block(tree, blockable, x, kBlockLeaves, next_leaf);
     return block.leaves == 0 ? 0 : first_shape[block.leaves] + block.index;
 }
 

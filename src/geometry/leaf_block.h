@@ -8,6 +8,7 @@
 
 #include "geometry/bvh_node.h"
 #include "geometry/leaf_record.h"
+#include "geometry/stack_bvh_storage.h"
 
 // The most leaves a block holds.
 inline constexpr int kBlockLeaves = 4;
@@ -25,7 +26,10 @@ struct BlockShapes {
 };
 extern const BlockShapes kBlockShapes;
 
-// The block shape of the subtree at node x of a build's tree whose leaves name the given
-// records, or 0 where it is no block (a leaf, more than kBlockLeaves leaves, a kind
-// without its geometry in its record, or a box the record does not give again).
-uint32_t block_shape_of(const BVHNode* tree, const LeafRecord* leaves, uint32_t x);
+// For each leaf record of a build's tree of node_count nodes, 1 where the leaf may stand
+// in a block: a triangle or sphere whose box made from its record is its node's box.
+BlockArray<uint8_t> blockable_leaves(const BVHNode* tree, const LeafRecord* leaves, int node_count);
+
+// The block shape of the subtree at node x of a build's tree, or 0 where it is no block
+// (a leaf, more than kBlockLeaves leaves, or a leaf that may not stand in one).
+uint32_t block_shape_of(const BVHNode* tree, const uint8_t* blockable, uint32_t x);

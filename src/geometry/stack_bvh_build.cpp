@@ -13,6 +13,7 @@
 #include "geometry/build_record.h"
 #include "geometry/parallel_chunks.h"
 #include "geometry/block_tree.h"
+#include "geometry/leaf_block.h"
 #include "geometry/radix_sort.h"
 #include "geometry/sah_heuristic.h"
 #include "geometry/sah_tree.h"
@@ -528,8 +529,9 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     leaves = std::move(tree.leaves);
     node_total = tree.node_count;
     max_depth = tree.max_depth;
-    wide.collapse(tree.nodes.data(), leaves.data(), node_total);
-    nodes = close_blocks(tree.nodes.data(), leaves.data(), node_total);
+    const BlockArray<uint8_t> blockable = blockable_leaves(tree.nodes.data(), leaves.data(), node_total);
+    wide.collapse(tree.nodes.data(), blockable.data(), node_total);
+    nodes = close_blocks(tree.nodes.data(), blockable.data(), node_total);
 
     // The scene bounds are the root's box; the infinite kinds do not widen them.
     const Bounds3 root = node_total > 0 ? nodes[0].box() : Bounds3{};

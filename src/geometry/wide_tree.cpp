@@ -36,7 +36,7 @@ struct Cut {
 
 // The cut of binary node x: grown as far as the subtree allows, so that a small tree
 // stays one node; then each inner entry that can be a block is one, and no wide node.
-Cut choose_cut(const BVHNode* tree, const LeafRecord* leaves, uint32_t x) {
+Cut choose_cut(const BVHNode* tree, const uint8_t* blockable, uint32_t x) {
     Cut cut{};
     cut.size = 1;
     // Each entry's area, read once from its node; leaves are never expanded.
@@ -75,7 +75,7 @@ Cut choose_cut(const BVHNode* tree, const LeafRecord* leaves, uint32_t x) {
     }
     for (int s = 0; s < cut.size; ++s) {
         if (!cut.inner[s]) continue;
-        cut.shape[s] = static_cast<uint8_t>(block_shape_of(tree, leaves, cut.node[s]));
+        cut.shape[s] = static_cast<uint8_t>(block_shape_of(tree, blockable, cut.node[s]));
         cut.inner[s] = cut.shape[s] == 0;
     }
     return cut;
@@ -137,7 +137,7 @@ struct PendingCut {
 // Numbers the wide nodes of the subtree whose root is binary node x from first on, depth
 // first, and fills them (with nodes null, only counts them). Returns how many, and in
 // levels the subtree's depth.
-uint32_t collapse_subtree(const BVHNode* tree, const LeafRecord* leaves, uint32_t x, WideNode* nodes, uint32_t first,
+uint32_t collapse_subtree(const BVHNode* tree, const uint8_t* blockable, uint32_t x, WideNode* nodes, uint32_t first,
                           int& levels) {
     std::vector<PendingCut> todo{{x, 0, -1, 1}};
     uint32_t next = first;
@@ -147,7 +147,7 @@ uint32_t collapse_subtree(const BVHNode* tree, const LeafRecord* leaves, uint32_
         todo.pop_back();
         const uint32_t index = next++;
         deepest = std::max(deepest, task.level);
-        const Cut cut = choose_cut(tree, leaves, task.binary);
+        const Cut cut = choose_cut(tree, blockable, task.binary);
         if (nodes != nullptr) {
             if (task.slot >= 0) nodes[task.parent].child[task.slot] = index;
             fill_node(tree, cut, nodes[index]);
@@ -162,7 +162,7 @@ uint32_t collapse_subtree(const BVHNode* tree, const LeafRecord* leaves, uint32_
 
 }  // namespace
 
-void WideTree::collapse(const BVHNode* binary, const LeafRecord* leaves, int node_count) {
+void WideTree::collapse(const BVHNode* binary, const uint8_t* blockable, int node_count) {
     nodes = {};
     pending_bound = 0;
     if (node_count == 0) return;
@@ -177,7 +177,7 @@ void WideTree::collapse(const BVHNode* binary, const LeafRecord* leaves, int nod
         ++top_levels;
         std::vector<uint32_t> below;
         for (uint32_t x : level) {
-            const Cut cut = choose_cut(binary, leaves, x);
+            const Cut cut = choose_cut(binary, blockable, x);
             for (int s = 0; s < cut.size; ++s) {
                 if (cut.inner[s]) below.push_back(cut.node[s]);
             }
@@ -191,7 +191,7 @@ void WideTree::collapse(const BVHNode* binary, const LeafRecord* leaves, int nod
     std::vector<int> depth(count);
     const bool threads = node_count > kParallelNodes;
 #pragma omp parallel for schedule(dynamic, 1) if (threads)
-    for (int f = 0; f < count; ++f) first[f + 1] = collapse_subtree(binary, leaves, subtrees[f], nullptr, 0, depth[f]);
+    for (int f = 0; f < count; ++f) first[f + 1] = collapse_subtree(binary, blockable, subtrees[f], nullptr, 0, depth[f]);
     first[0] = static_cast<uint32_t>(top.size());
     for (int f = 0; f < count; ++f) first[f + 1] += first[f];
 
@@ -205,7 +205,7 @@ void WideTree::collapse(const BVHNode* binary, const LeafRecord* leaves, int nod
     const uint32_t top_count = static_cast<uint32_t>(top.size());
     uint32_t next = 1;
     for (uint32_t k = 0; k < top_count; ++k) {
-        const Cut cut = choose_cut(binary, leaves, top[k]);
+        const Cut cut = choose_cut(binary, blockable, top[k]);
         fill_node(binary, cut, nodes[k]);
         for (int s = 0; s < cut.size; ++s) {
             if (!cut.inner[s]) continue;
@@ -217,7 +217,7 @@ void WideTree::collapse(const BVHNode* binary, const LeafRecord* leaves, int nod
 #pragma omp parallel for schedule(dynamic, 1) if (threads)
     for (int f = 0; f < count; ++f) {
         int levels = 0;
-        collapse_subtree(binary, leaves, subtrees[f], nodes.data(), first[f], levels);
+        collapse_subtree(binary, blockable, subtrees[f], nodes.data(), first[f], levels);
     }
     // A walk leaves at most all but one child pending for each node on its way down.
     const int deepest = count > 0 ? *std::max_element(depth.begin(), depth.end()) : 0;

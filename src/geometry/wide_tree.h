@@ -39,9 +39,9 @@ static_assert(sizeof(WideNode) == 256);
 
 class WideTree {
 public:
-    // Collapses the build's binary tree of node_count nodes whose root is binary[0] and
-    // whose leaves name the given records.
-    void collapse(const BVHNode* binary, const LeafRecord* leaves, int node_count);
+    // Collapses the build's binary tree of node_count nodes whose root is binary[0], with
+    // its blockable_leaves.
+    void collapse(const BVHNode* binary, const uint8_t* blockable, int node_count);
     const WideNode* root() const { return nodes.data(); }
     // The most entries a walk leaves pending at once.
     int stack_bound() const { return pending_bound; }
