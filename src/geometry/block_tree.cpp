@@ -2,9 +2,10 @@
 
 #include <cassert>
 #include <cstdint>
+#include <vector>
 
-#include "geometry/parallel_chunks.h"
 #include "geometry/leaf_block.h"
+#include "geometry/parallel_chunks.h"
 
 namespace {
 
