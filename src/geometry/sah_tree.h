@@ -1,8 +1,8 @@
 #pragma once
 // The binary SAH tree as the build makes it, before the walks' copies are made from it:
 // one primitive a leaf, each split chosen by the surface area heuristic over all three
-// axes, the nodes numbered as building depth first, left before right, gives them (so
-// the nodes below a subtree's root are one range), the same for any thread count.
+// axes, the nodes numbered in the order a depth-first, left-before-right build makes them
+// (so the nodes below a subtree's root are one range), the same for any thread count.
 #include <vector>
 
 #include "geometry/bvh_node.h"

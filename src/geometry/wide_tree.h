@@ -16,8 +16,6 @@
 #include "geometry/leaf_block.h"
 #include "geometry/stack_bvh_storage.h"
 
-struct BVHNode;
-
 // A child that is a leaf or a block: its (first) leaf record's index with this bit set.
 inline constexpr uint32_t kWideLeaf = 0x80000000u;
 
@@ -28,7 +26,7 @@ struct alignas(64) WideNode {
     // The children's boxes by plane, as wide_test reads them: lower x, y, z, upper x, y, z.
     // Unused slots hold the empty box, which no ray enters.
     float planes[6][kWideWidth];
-    uint32_t child[kWideWidth];  // a wide node's index, or a leaf record's index | kWideLeaf
+    uint32_t child[kWideWidth];  // a wide node's index, or a (first) leaf record's index | kWideLeaf
     // By ray octant: the slots in walk order, three bits each, the first in the lowest
     // bits. The top byte of order[s] is slot s's block shape (0 for a leaf or a node).
     uint32_t order[8];
