@@ -54,7 +54,7 @@ template <int kOctant, typename Visit>
 
 // Walks the wide tree in the binary walk's order and calls visit (leaf record) for every
 // leaf whose box the ray enters in front of hit.t; stops early when visit returns true.
-// A block's box tells whether its leaves' boxes are tested.
+// A block's slot box decides whether its leaves' own boxes are tested (visit_block).
 // A node's boxes are tested when it is reached, L::kCount at a time; the entered children
 // after the first wait on the stack with their entry distances and are entered if hit.t
 // is still beyond them when they come off, which is what testing their boxes then would
