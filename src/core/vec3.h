@@ -37,6 +37,11 @@ inline float dist2(Vec3 a, Vec3 b) {
 
 // Vectors of length 1e-9 or less are left as they are (the zero vector included).
 inline constexpr float kNormalizeEpsilon = 1e-9f;
+// What normalize scales v by: 1 / its length, or 1 where it is left as it is.
+inline float unit_scale(Vec3 v) {
+    const float len = length(v);
+    return len > kNormalizeEpsilon ? 1.0f / len : 1.0f;
+}
 inline void normalize(Vec3& v) {
     float len = length(v);
     if (len > kNormalizeEpsilon) v = v * (1.0f / len);

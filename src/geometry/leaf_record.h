@@ -10,31 +10,33 @@
 #include "geometry/primitive.h"
 #include "geometry/sphere.h"
 #include "geometry/triangle.h"
-#include "geometry/triangle_mesh.h"
 
 enum class LeafKind : uint32_t {
-    kTriangle,  // geometry: vertex_a, vertex_b, vertex_c, normal; perimeter: their l1_perimeter
+    kTriangle,  // geometry: vertex_a, vertex_b, vertex_c; facet_scale: unit_scale of their facet_cross
     kSphere,    // geometry: centre, (radius, 0, 0)
     kOther,     // tested through the primitive's own intersect
 };
 
-struct alignas(64) LeafRecord {
-    Vec3 geometry[4];
-    // The kind in the low two bits; above them 1 + the face prim stands for, or 0
-    // (kMaxMeshFaces keeps it in the bits).
-    uint32_t kind_and_face = static_cast<uint32_t>(LeafKind::kOther);
-    float perimeter = 0;  // triangles: what the slack of their edges grows with
-    const PrimitiveBase* prim = nullptr;
+// The most entries the accelerator's list may hold: a leaf record names its entry in 30 bits.
+inline constexpr uint32_t kMaxListed = (1u << 30) - 1;
 
-    LeafKind kind() const { return static_cast<LeafKind>(kind_and_face & 3); }
-    int32_t face() const { return static_cast<int32_t>(kind_and_face >> 2) - 1; }
+struct LeafRecord {
+    Vec3 geometry[3];
+    float facet_scale = 1;
+    // The kind in the low two bits; above them the primitive's index in the list the
+    // accelerator was built from, which gives the record (and for a mesh's face, the face).
+    uint32_t kind_and_index = static_cast<uint32_t>(LeafKind::kOther);
+
+    LeafKind kind() const { return static_cast<LeafKind>(kind_and_index & 3); }
+    uint32_t index() const { return kind_and_index >> 2; }
 };
-static_assert(sizeof(LeafRecord) == 64);
+static_assert(sizeof(LeafRecord) == 44);
 
-// The leaf of prim, or of its face (-1 for an object of its own). Only Triangle and Sphere
-// themselves, and a mesh's faces, get the copied tests: a class derived from them may test
-// differently.
-LeafRecord make_leaf_record(const PrimitiveBase* prim, int32_t face);
+// The leaf of the list's entry at index: prim, or its face (-1 for an object of its own).
+// Only Triangle and Sphere themselves, and a mesh's faces, get the copied tests: a class
+// derived from them may test differently, and a Triangle whose normal is not its
+// corners' facet normal is tested through its own intersect.
+LeafRecord make_leaf_record(const PrimitiveBase* prim, int32_t face, uint32_t index);
 
 // The box of a triangle or sphere leaf, made from its record as the primitive makes its
 // own (a triangle's grown from the empty box by its corners, as grow_box grows it): the
@@ -88,16 +90,25 @@ inline void leaf_boxes(const LeafRecord* first, int count, float (&planes)[6][4]
     }
 }
 
-// The leaf primitive's intersect, with the same answer and the same hit.t.
-inline bool leaf_intersect(const LeafRecord& leaf, const Ray& ray, HitRecord& hit) {
+// A triangle leaf's facet normal, made as facet_normal makes it.
+inline Vec3 leaf_normal(const LeafRecord& leaf) {
+    assert(leaf.kind() == LeafKind::kTriangle);
+    const Vec3* g = leaf.geometry;
+    return facet_cross(g[0], g[1], g[2]) * leaf.facet_scale;
+}
+
+// The leaf primitive's intersect, with the same answer and the same hit.t; listed is the
+// list the accelerator was built from.
+inline bool leaf_intersect(const LeafRecord& leaf, const PrimitiveBase* const* listed, const Ray& ray,
+                           HitRecord& hit) {
     const Vec3* g = leaf.geometry;
     switch (leaf.kind()) {
     case LeafKind::kTriangle:
-        return triangle_hit(g[0], g[1], g[2], g[3], leaf.perimeter, ray, hit);
+        return triangle_hit(g[0], g[1], g[2], leaf_normal(leaf), ray, hit);
     case LeafKind::kSphere:
         return sphere_hit(g[0], g[1].x, ray, hit);
     case LeafKind::kOther:
         break;
     }
-    return leaf.prim->intersect(ray, hit);  // whole objects only: faces are triangles
+    return listed[leaf.index()]->intersect(ray, hit);  // whole objects only: faces are triangles
 }

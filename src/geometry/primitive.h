@@ -52,8 +52,8 @@ public:
     // surface varies (a model's vertex colours, texture maps).
     virtual void surface_colours(Vec3 p, int32_t face, Color& ambient_colour, Color& diffuse_colour) const;
 
-    // A record may stand for many faces of a model's mesh (MeshFaces): hit records, shade
-    // records and leaf records then name the face beside it. For a record that is one
+    // A record may stand for many faces of a model's mesh (MeshFaces): hit records and
+    // shade records then name the face beside it. For a record that is one
     // object, the face is -1 and these are its own operations.
     //
     // The face that the scene list's entry at list_index is, or -1: the entry is then an

@@ -160,16 +160,22 @@ float StackBVH::diagonal() const {
 
 bool StackBVH::closest_hit(const Ray& ray, HitRecord& hit) const {
     const PrimitiveBase* found = nullptr;
-    int32_t face = -1;
     // The infinite kinds first: a floor's distance then culls every box behind it.
     for (const PrimitiveBase* p : unbounded) {
         if (p->intersect(ray, hit)) found = p;
     }
+    const LeafRecord* found_leaf = nullptr;
     if (node_total > 0) {
+        const PrimitiveBase* const* list = listed->data();
         walk_tree(wide, leaves.data(), ray, hit, [&](const LeafRecord& leaf) {
-            if (leaf_intersect(leaf, ray, hit)) found = leaf.prim, face = leaf.face();
+            if (leaf_intersect(leaf, list, ray, hit)) found_leaf = &leaf;
             return false;
         });
+    }
+    int32_t face = -1;
+    if (found_leaf != nullptr) {
+        found = (*listed)[found_leaf->index()];
+        face = found->face_at(found_leaf->index());
     }
     if (found == nullptr) return false;
     hit.prim = found;
@@ -186,9 +192,11 @@ bool StackBVH::any_hit(const Ray& ray, float max_distance) const {
     for (const PrimitiveBase* p : unbounded) {
         if (p->intersect(ray, hit) && max_distance > hit.t) return true;
     }
-    return node_total > 0 && walk_tree(wide, leaves.data(), ray, hit, [&](const LeafRecord& leaf) {
-               return leaf_intersect(leaf, ray, hit) && max_distance > hit.t;
-           });
+    if (node_total == 0) return false;
+    const PrimitiveBase* const* list = listed->data();
+    return walk_tree(wide, leaves.data(), ray, hit, [&](const LeafRecord& leaf) {
+        return leaf_intersect(leaf, list, ray, hit) && max_distance > hit.t;
+    });
 }
 
 bool StackBVH::hit_again(const Ray& ray, HitRecord& hit) const {

@@ -20,6 +20,8 @@ inline constexpr int kRayPacket = 8;
 class Accelerator {
 public:
     virtual ~Accelerator() = default;
+    // The hits name the list's records: the list must keep its entries in their places
+    // until the next build.
     virtual void build(const std::vector<PrimitiveBase*>& list) = 0;
     virtual float diagonal() const = 0;
     virtual bool closest_hit(const Ray& ray, HitRecord& hit) const = 0;
@@ -69,6 +71,7 @@ private:
     // The packets' tree, each pair of children in one cache line.
     BlockArray<BVHNode> nodes;
     BlockArray<LeafRecord> leaves;  // in leaf order, the order of the nodes' record ranges
+    const std::vector<PrimitiveBase*>* listed = nullptr;  // what the leaf records' indices name
     WideTree wide;                  // the single-ray walks' copy of the tree
     int node_total = 0;
     int max_depth = 0;  // sizes the packet walks' stack

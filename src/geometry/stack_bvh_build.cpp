@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/bounds3.h"
@@ -164,7 +166,8 @@ private:
 void SahBuilder::read_primitive(uint32_t i, uint8_t* inside) {
     const PrimitiveBase* p = prims[i];
     prim_index[i] = i;
-    inside[i] = !p->unbounded();
+    // An entry beyond what a leaf record can name is tested besides the tree.
+    inside[i] = !p->unbounded() && i <= kMaxListed;
     if (!inside[i]) return;
     Vec3 c;
     if (const int32_t face = p->face_at(i); face >= 0) {
@@ -287,7 +290,7 @@ void SahBuilder::make_leaves() {
     prim_index = {};
     leaf_block = BlockArray<LeafRecord>(members);
     // In list order, so that the primitives (spread over the heap) are read one after
-    // another; each record goes to its place in one whole-line store that reads nothing.
+    // another; each record goes to its place in streamed stores that read nothing.
     BlockArray<uint32_t> place(prims.size());
     const Chunks part = chunks(0, members);
     run_tasks(part.count, part.count > 1, [&](uint32_t c) {
@@ -297,10 +300,11 @@ void SahBuilder::make_leaves() {
     run_tasks(listed.count, listed.count > 1, [&](uint32_t c) {
         for (uint32_t p = listed.from(c); p < listed.to(c); ++p) {
             if (prims[p]->unbounded()) continue;  // no leaf of the tree
-            const LeafRecord leaf = make_leaf_record(prims[p], prims[p]->face_at(p));
-            const auto* from = reinterpret_cast<const __m128i*>(&leaf);
-            auto* to = reinterpret_cast<__m128i*>(&leaf_block[place[p]]);
-            for (int k = 0; k < 4; ++k) _mm_stream_si128(to + k, _mm_load_si128(from + k));
+            const LeafRecord leaf = make_leaf_record(prims[p], prims[p]->face_at(p), p);
+            int words[sizeof(LeafRecord) / 4];
+            std::memcpy(words, &leaf, sizeof leaf);
+            auto* to = reinterpret_cast<int*>(&leaf_block[place[p]]);
+            for (size_t k = 0; k < std::size(words); ++k) _mm_stream_si32(to + k, words[k]);
         }
         _mm_sfence();  // this thread's streamed records before the task ends
     });
@@ -506,7 +510,7 @@ void SahBuilder::build_subtree(Subtree task) {
 
 SahTree build_sah_tree(const std::vector<PrimitiveBase*>& list) {
     SahTree tree;
-    // The leaf records name the primitives, so no copy of the list is kept.
+    // The leaf records name the list's entries, so no copy of the list is kept.
     SahBuilder builder(list, tree.nodes, tree.leaves);
     const uint32_t n = builder.run(tree.unbounded);
     tree.node_count = n == 0 ? 0 : static_cast<int>(2 * n - 1);
@@ -527,6 +531,7 @@ void StackBVH::build(const std::vector<PrimitiveBase*>& list) {
     SahTree tree = build_sah_tree(list);
     unbounded = std::move(tree.unbounded);
     leaves = std::move(tree.leaves);
+    listed = &list;
     node_total = tree.node_count;
     max_depth = tree.max_depth;
     const BlockArray<uint8_t> blockable = blockable_leaves(tree.nodes.data(), leaves.data(), node_total);

@@ -27,6 +27,7 @@ constexpr float kDoneLimit = -std::numeric_limits<float>::infinity();
 struct TreeView {
     const BVHNode* tree;
     const LeafRecord* leaves;
+    const PrimitiveBase* const* listed;  // what the leaf records' indices name
     int max_depth;
     const std::vector<const PrimitiveBase*>& unbounded;
     bool has_tree;
@@ -146,14 +147,14 @@ int walk_octant_packet(int octant, const TreeView& t, const Ray* rays, HitRecord
     }
 }
 
-// A leaf test of one ray, visit_one (leaf, lane) answering whether the lane is done, made
-// for each of the given lanes.
+// A leaf test of one ray, visit_one (lane) answering whether the lane is done, made for
+// each of the given lanes.
 template <typename VisitOne>
-int each_lane(const LeafRecord& leaf, int lanes, const VisitOne& visit_one) {
+int each_lane(int lanes, const VisitOne& visit_one) {
     int done = 0;
     for (int open = lanes; open != 0; open &= open - 1) {
         const int lane = __builtin_ctz(static_cast<unsigned>(open));
-        if (visit_one(leaf, lane)) done |= 1 << lane;
+        if (visit_one(lane)) done |= 1 << lane;
     }
     return done;
 }
@@ -174,7 +175,7 @@ struct PacketLines {
 // distances in t, against each lane's limit.
 template <typename L, typename V = typename L::V>
 int triangle_hit_lanes(const LeafRecord& leaf, const PacketLines<L>& r, V limit, V& t) {
-    const Vec3 a = leaf.geometry[0], b = leaf.geometry[1], c = leaf.geometry[2], n = leaf.geometry[3];
+    const Vec3 a = leaf.geometry[0], b = leaf.geometry[1], c = leaf.geometry[2], n = leaf_normal(leaf);
     const auto set = [](float v) { return L::set1(v); };
     // plane_crossing: dot (normal, dir), then dot (a - origin, normal) / it.
     const V denom = L::add(L::add(L::mul(set(n.x), r.dir[0]), L::mul(set(n.y), r.dir[1])), L::mul(set(n.z), r.dir[2]));
@@ -190,7 +191,7 @@ int triangle_hit_lanes(const LeafRecord& leaf, const PacketLines<L>& r, V limit,
             side_ca = edge_value<L>(n, c, ca, px, py, pz);
     // triangle_hit's edge rule in every lane: the rough bound first, then, where a lane
     // still in has a value below 0 (a sign bit set), each edge's own slack.
-    const EdgeSlack<L> slack(t, L::abs(denom), r.slack, leaf.perimeter);
+    const EdgeSlack<L> slack(t, L::abs(denom), r.slack, l1_perimeter(a, b, c));
     const auto clearly_out = [&](V side) { return slack.clearly_outside(side); };
     inside = L::and_not(L::bit_or(L::bit_or(clearly_out(side_ab), clearly_out(side_bc)), clearly_out(side_ca)), inside);
     if (L::mask(L::bit_and(L::bit_or(L::bit_or(side_ab, side_bc), side_ca), inside)) != 0) {
@@ -223,8 +224,7 @@ template <typename L>
 int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count) {
     assert(count >= 0 && count <= L::kCount);
     const PrimitiveBase* found[L::kCount] = {};
-    int32_t face[L::kCount];
-    std::fill(face, face + L::kCount, -1);
+    const LeafRecord* found_leaf[L::kCount] = {};
     // closest_hit's order: the infinite kinds, then the tree.
     for (int lane = 0; lane < count; ++lane) {
         for (const PrimitiveBase* p : t.unbounded) {
@@ -233,14 +233,14 @@ int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count)
     }
     if (t.has_tree) {
         const PacketLines<L> lines(rays, count);
-        const auto visit_one = [&](const LeafRecord& leaf, int lane) {
-            if (leaf_intersect(leaf, rays[lane], hits[lane])) found[lane] = leaf.prim, face[lane] = leaf.face();
-            return false;
-        };
-        walk_lanes<L>(t, rays, hits, count, (1 << count) - 1, [&](const LeafRecord& leaf, int lanes) {
+        const auto visit = [&](const LeafRecord& leaf, int lanes) {
             // A triangle that several lanes reach is tested for all of them at once.
-            if (leaf.kind() != LeafKind::kTriangle || (lanes & (lanes - 1)) == 0)
-                return each_lane(leaf, lanes, visit_one);
+            if (leaf.kind() != LeafKind::kTriangle || (lanes & (lanes - 1)) == 0) {
+                return each_lane(lanes, [&](int lane) {
+                    if (leaf_intersect(leaf, t.listed, rays[lane], hits[lane])) found_leaf[lane] = &leaf;
+                    return false;
+                });
+            }
             alignas(32) float limits[L::kCount], distances[L::kCount];
             for (int lane = 0; lane < L::kCount; ++lane) limits[lane] = hits[lane].t;
             typename L::V hit_t;
@@ -249,17 +249,22 @@ int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count)
             for (int open = hit_lanes; open != 0; open &= open - 1) {
                 const int lane = __builtin_ctz(static_cast<unsigned>(open));
                 hits[lane].t = distances[lane];
-                found[lane] = leaf.prim;
-                face[lane] = leaf.face();
+                found_leaf[lane] = &leaf;
             }
             return 0;
-        });
+        };
+        walk_lanes<L>(t, rays, hits, count, (1 << count) - 1, visit);
     }
     int hit_lanes = 0;
     for (int lane = 0; lane < count; ++lane) {
+        int32_t face = -1;
+        if (const LeafRecord* leaf = found_leaf[lane]; leaf != nullptr) {
+            found[lane] = t.listed[leaf->index()];
+            face = found[lane]->face_at(leaf->index());
+        }
         if (found[lane] == nullptr) continue;
         hits[lane].prim = found[lane];
-        hits[lane].face = face[lane];
+        hits[lane].face = face;
         hits[lane].point = rays[lane].origin + rays[lane].dir * hits[lane].t;
         hit_lanes |= 1 << lane;
     }
@@ -283,8 +288,8 @@ int any_hits(const TreeView& t, const Ray* rays, const float* max_distance, int 
     if (!t.has_tree) return occluded;
     return occluded | walk_lanes<L>(t, rays, hits, count, ((1 << count) - 1) & ~occluded,
                                     [&](const LeafRecord& leaf, int lanes) {
-                                        return each_lane(leaf, lanes, [&](const LeafRecord& one, int lane) {
-                                            return leaf_intersect(one, rays[lane], hits[lane]) &&
+                                        return each_lane(lanes, [&](int lane) {
+                                            return leaf_intersect(leaf, t.listed, rays[lane], hits[lane]) &&
                                                    max_distance[lane] > hits[lane].t;
                                         });
                                     });
@@ -315,7 +320,8 @@ static_assert(kRayPacket == AvxLanes::kCount && kRayPacket == 2 * SseLanes::kCou
 
 int StackBVH::closest_hit_packet(const Ray* rays, HitRecord* hits, int count) const {
     assert(count >= 0 && count <= kRayPacket);
-    const TreeView t{nodes.data(), leaves.data(), max_depth, unbounded, node_total > 0};
+    const TreeView t{nodes.data(), leaves.data(), listed == nullptr ? nullptr : listed->data(), max_depth, unbounded,
+                     node_total > 0};
     return in_widest_lanes(
         [&](auto lanes, int first, int n) {
             return closest_hits<decltype(lanes)>(t, rays + first, hits + first, n);
@@ -325,7 +331,8 @@ int StackBVH::closest_hit_packet(const Ray* rays, HitRecord* hits, int count) co
 
 int StackBVH::any_hit_packet(const Ray* rays, const float* max_distance, int count) const {
     assert(count >= 0 && count <= kRayPacket);
-    const TreeView t{nodes.data(), leaves.data(), max_depth, unbounded, node_total > 0};
+    const TreeView t{nodes.data(), leaves.data(), listed == nullptr ? nullptr : listed->data(), max_depth, unbounded,
+                     node_total > 0};
     return in_widest_lanes(
         [&](auto lanes, int first, int n) {
             return any_hits<decltype(lanes)>(t, rays + first, max_distance + first, n);

@@ -6,8 +6,13 @@
 #include "geometry/plane.h"
 #include "geometry/primitive.h"
 
-// The facet normal of corners a, b, c: the normal follows their order.
-inline Vec3 facet_normal(Vec3 a, Vec3 b, Vec3 c) { return normalized(cross(b - a, c - b)); }
+// The facet normal of corners a, b, c, the unit vector of their facet_cross: the normal
+// follows their order.
+inline Vec3 facet_cross(Vec3 a, Vec3 b, Vec3 c) { return cross(b - a, c - b); }
+inline Vec3 facet_normal(Vec3 a, Vec3 b, Vec3 c) {
+    const Vec3 m = facet_cross(a, b, c);
+    return m * unit_scale(m);
+}
 
 // The representative point the accelerator's build sorts a triangle by.
 inline Vec3 triangle_center(Vec3 a, Vec3 b, Vec3 c) { return (a + b + c) * 0.33333f; }
@@ -137,18 +142,17 @@ inline bool beyond_edge_slack(float side, Vec3 u, Vec3 normal, float perimeter, 
            slack.outside(side, edge_value<OneLane>(normal, {}, u, d.x, d.y, d.z), l1_norm(u));
 }
 
-// The triangle test on vertices a, b, c with the normal of their order and their
-// l1_perimeter: lowers hit.t to the crossing when it is nearer and inside.
-// Triangle::intersect and the accelerator's leaf records (which keep the perimeter)
-// both test through this, so they agree bit for bit.
+// The triangle test on vertices a, b, c with the normal of their order: lowers hit.t to
+// the crossing when it is nearer and inside. Triangle::intersect, a mesh's faces and the
+// accelerator's leaf records (which make the facet normal from their corners) all test
+// through this, so they agree bit for bit.
 //
 // Watertight: a point is outside an edge only when its edge value lies below 0 by more
 // than rounding can explain (EdgeSlack), so that a ray through an edge or a vertex that
 // triangles share is taken by each of them, and the nearest crossing wins (among equal
 // distances the first triangle met). Where all three edge values are 0 or more the slack
 // is not asked: the same hits at the same distances as a test without it.
-inline bool triangle_hit(Vec3 a, Vec3 b, Vec3 c, Vec3 normal, float perimeter, const Ray& ray, HitRecord& hit) {
-    assert(perimeter == l1_perimeter(a, b, c) || std::isnan(perimeter));
+inline bool triangle_hit(Vec3 a, Vec3 b, Vec3 c, Vec3 normal, const Ray& ray, HitRecord& hit) {
     float t;
     if (!plane_crossing(a, normal, ray.origin, ray.dir, t)) return false;
     // Distance first: most candidates of a mesh lie behind the closest hit so far.
@@ -158,13 +162,9 @@ inline bool triangle_hit(Vec3 a, Vec3 b, Vec3 c, Vec3 normal, float perimeter, c
     const auto outside = [&](Vec3 from, Vec3 to) {
         const Vec3 u = to - from;
         const float side = edge_value<OneLane>(normal, from, u, p.x, p.y, p.z);
-        return side < 0 && beyond_edge_slack(side, u, normal, perimeter, ray, t);
+        return side < 0 && beyond_edge_slack(side, u, normal, l1_perimeter(a, b, c), ray, t);
     };
     if (outside(a, b) || outside(b, c) || outside(c, a)) return false;
     hit.t = t;
     return true;
-}
-
-inline bool triangle_hit(Vec3 a, Vec3 b, Vec3 c, Vec3 normal, const Ray& ray, HitRecord& hit) {
-    return triangle_hit(a, b, c, normal, l1_perimeter(a, b, c), ray, hit);
 }

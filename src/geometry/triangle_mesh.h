@@ -16,9 +16,6 @@
 class MeshFaces;
 class Triangle;
 
-// The most faces a mesh holds: a leaf record names its face in 30 bits.
-inline constexpr int32_t kMaxMeshFaces = (1 << 30) - 2;
-
 struct TriangleMesh {
     std::vector<Vec3> vertices;
     std::vector<int32_t> corners;   // three a face, into vertices, in the face's order

@@ -10,6 +10,7 @@
 #include "core/debug_log.h"
 #include "core/printable.h"
 #include "core/scene.h"
+#include "geometry/leaf_record.h"
 #include "geometry/light.h"
 #include "geometry/mesh_shading.h"
 #include "scene_io/texture_file.h"
@@ -167,7 +168,9 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& kept, 
         triangles += counts.triangle;
         shaded += counts.shaded;
     }
-    kept = std::clamp(std::min(max_model_triangles, int64_t{kMaxMeshFaces}), int64_t{0}, triangles);
+    // The scene's list holds no more entries than the accelerator's leaf records can name.
+    const int64_t room = int64_t{kMaxListed} + 1 - static_cast<int64_t>(scene.primitives.size());
+    kept = std::clamp(std::min(max_model_triangles, room), int64_t{0}, triangles);
     left_out = triangles - kept;
     if (kept == 0) return;
     auto* mesh = new TriangleMesh();

@@ -65,8 +65,8 @@ HitRecord brute_force(const std::vector<PrimitiveBase*>& list, const Ray& ray) {
 
 // The traversal as the plain algorithm states it, over the build's binary tree: every
 // node's box tested with the slab test and its early outs when the node is reached, near
-// child first.
-HitRecord plain_walk(const SahTree& tree, const Ray& ray) {
+// child first. The leaves name entries of list, the list the tree was built from.
+HitRecord plain_walk(const SahTree& tree, const std::vector<PrimitiveBase*>& list, const Ray& ray) {
     HitRecord hit;
     for (const PrimitiveBase* p : tree.unbounded) {
         if (p->intersect(ray, hit)) hit.prim = p;
@@ -78,8 +78,10 @@ HitRecord plain_walk(const SahTree& tree, const Ray& ray) {
         pending.pop_back();
         if (!box_test(reinterpret_cast<const float*>(&node), ray, hit.t)) continue;
         if (node.is_leaf) {
-            const PrimitiveBase* prim = tree.leaves[node.ptr].prim;
-            if (prim->intersect(ray, hit)) hit.prim = prim;
+            const uint32_t index = tree.leaves[node.ptr].index();
+            HitRecord probe = hit;
+            probe.face = list[index]->face_at(index);  // the face a mesh's record tests
+            if (list[index]->intersect(ray, probe)) hit = probe, hit.prim = list[index];
             continue;
         }
         const uint32_t near = ray.sign[node.axis];
@@ -163,7 +165,7 @@ TEST(GeometryBVH, OnePrimitiveIsARootLeaf) {
     const SahTree tree = build_sah_tree(objects.list);
     ASSERT_EQ(tree.node_count, 1);
     EXPECT_TRUE(tree.nodes[0].is_leaf);
-    EXPECT_EQ(tree.leaves[tree.nodes[0].ptr].prim, &s);
+    EXPECT_EQ(objects.list[tree.leaves[tree.nodes[0].ptr].index()], &s);
 
     HitRecord hit;
     ASSERT_TRUE(bvh.closest_hit(make_ray({0, 0, -5}, {0, 0, 1}), hit));
@@ -189,8 +191,8 @@ TEST(GeometryBVH, TwoSpheresSplitOnXWithTheLowerOneLeft) {
         EXPECT_EQ(nodes[0].axis, 0);
         EXPECT_EQ(nodes[0].ptr, 1u);
         ASSERT_TRUE(nodes[1].is_leaf && nodes[2].is_leaf);
-        EXPECT_EQ(tree.leaves[nodes[1].ptr].prim->pos.x, -5);
-        EXPECT_EQ(tree.leaves[nodes[2].ptr].prim->pos.x, 5);
+        EXPECT_EQ(objects.list[tree.leaves[nodes[1].ptr].index()]->pos.x, -5);
+        EXPECT_EQ(objects.list[tree.leaves[nodes[2].ptr].index()]->pos.x, 5);
         expect_vec(bvh.bounds_min, {-6, -1, -1});
         expect_vec(bvh.bounds_max, {6, 1, 1});
     }
@@ -398,7 +400,9 @@ void add_grid_scene(ObjectList& objects, int count, uint32_t seed) {
     }
 }
 
-void expect_same_tree(const SahTree& tree, const ReferenceTree& expected, const std::vector<PrimitiveBase*>& list) {
+// The tree of built (the list it was built from) against the plain build's over bounded.
+void expect_same_tree(const SahTree& tree, const std::vector<PrimitiveBase*>& built, const ReferenceTree& expected,
+                      const std::vector<PrimitiveBase*>& bounded) {
     ASSERT_EQ(tree.node_count, static_cast<int>(expected.nodes.size()));
     for (size_t i = 0; i < expected.nodes.size(); ++i) {
         SCOPED_TRACE(i);
@@ -406,7 +410,7 @@ void expect_same_tree(const SahTree& tree, const ReferenceTree& expected, const 
         const BVHNode& want = expected.nodes[i];
         ASSERT_EQ(got.is_leaf, want.is_leaf);
         if (want.is_leaf) {
-            ASSERT_EQ(tree.leaves[got.ptr].prim, list[want.ptr]);
+            ASSERT_EQ(built[tree.leaves[got.ptr].index()], bounded[want.ptr]);
         } else {
             ASSERT_EQ(got.ptr, want.ptr);
         }
@@ -438,13 +442,13 @@ TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
         }
         omp_set_num_threads(1);
         const SahTree alone = build_sah_tree(list);
-        expect_same_tree(alone, expected, bounded);
+        expect_same_tree(alone, list, expected, bounded);
         EXPECT_EQ(alone.unbounded, planes);
         for (int threads : {3, all_threads}) {
             SCOPED_TRACE(threads);
             omp_set_num_threads(threads);
             const SahTree together = build_sah_tree(list);
-            expect_same_tree(together, expected, bounded);
+            expect_same_tree(together, list, expected, bounded);
             EXPECT_EQ(together.unbounded, planes);
             for (size_t i = 0; i < expected.nodes.size(); ++i) {
                 const BVHNode &a = alone.nodes[i], &b = together.nodes[i];
@@ -459,7 +463,7 @@ TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
             std::mt19937 rng(static_cast<uint32_t>(count + threads));
             for (int i = 0; i < 200; ++i) {
                 const Ray ray = make_ray(random_point(rng, 12), random_direction(rng));
-                expect_agreement(bvh, plain_walk(together, ray), ray);
+                expect_agreement(bvh, plain_walk(together, list, ray), ray);
             }
         }
         omp_set_num_threads(all_threads);
@@ -493,7 +497,7 @@ TEST(GeometryBVH, AxisParallelRaysOnBoxPlanesFollowTheSlabTest) {
                           static_cast<float>(cell(rng) * 2)};
         for (Vec3 dir : directions) {
             const Ray ray = make_ray(origin, dir);
-            hits += expect_agreement(bvh, plain_walk(tree, ray), ray) != nullptr;
+            hits += expect_agreement(bvh, plain_walk(tree, objects.list, ray), ray) != nullptr;
         }
     }
     EXPECT_GT(hits, 500);
@@ -533,7 +537,7 @@ TEST(GeometryBVH, TiesAndDeepChainsKeepThePlainWalksHit) {
                     const Vec3 target = objects == &mesh ? vertex(0.5f * i, 0.5f * j)
                                                          : Vec3{u(rng), u(rng), u(rng)};
                     const Ray ray = make_ray(from, target - from);
-                    const HitRecord expected = plain_walk(tree, ray);
+                    const HitRecord expected = plain_walk(tree, objects->list, ray);
                     expect_agreement(bvh, expected, ray);
                     int at_that_distance = 0;
                     for (const PrimitiveBase* p : objects->list) {
@@ -560,7 +564,10 @@ TEST(GeometryBVH, RandomScenesAgreeWithBruteForce) {
         for (int i = 0; i < 40; ++i) objects.add(sphere(random_point(rng, 10), 0.2f + 1.5f * u(rng)));
         for (int i = 0; i < 60; ++i) {
             const Vec3 a = random_point(rng, 10);
-            objects.add(triangle(a, a + random_point(rng, 2), a + random_point(rng, 2)));
+            Triangle& t = objects.add(triangle(a, a + random_point(rng, 2), a + random_point(rng, 2)));
+            // Normals that are not the corners' facet normal: the triangle's own test decides.
+            if (i % 10 == 0) t.normal = -t.normal;
+            if (i % 10 == 5) t.normal = t.normal * 2;
         }
         for (int i = 0; i < 10; ++i) {
             auto disc = std::make_unique<Disc>();
