@@ -60,6 +60,10 @@ struct RecordBox {
         return 2 * (dx * dy + dx * dz + dy * dz);
     }
 
+    // Whether lower <= upper on every axis: unions of such boxes grow their areas, which the
+    // empty box's (lower above upper) does not bound.
+    bool proper() const { return (_mm_movemask_ps(_mm_cmpgt_ps(lo, hi)) & 7) == 0; }
+
     Bounds3 bounds() const {
         alignas(16) float l[4], h[4];
         _mm_store_ps(l, lo);

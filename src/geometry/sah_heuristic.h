@@ -33,6 +33,14 @@ inline bool beats(float cost, uint32_t i, const SweepBest& best, uint32_t start,
     return best.found && cost == best.cost && off_middle(i, start, end) < off_middle(best.last_left, start, end);
 }
 
+// Whether a split of this cost after position i is what a scan from the first position
+// would keep over best, whichever was found first: it beats best, or ties it fully at an
+// earlier position.
+inline bool precedes(float cost, uint32_t i, const SweepBest& best, uint32_t start, uint32_t end) {
+    return beats(cost, i, best, start, end) || (best.found && cost == best.cost && i < best.last_left &&
+                                                off_middle(i, start, end) == off_middle(best.last_left, start, end));
+}
+
 // Takes a later chunk's (or axis's) best if it beats the one so far; the earlier wins a
 // full tie.
 inline void keep_better(SweepBest& best, const SweepBest& later, uint32_t start, uint32_t end) {

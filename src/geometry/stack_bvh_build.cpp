@@ -78,6 +78,9 @@ struct Subtree {
 // The builder's four orders: x, y and z in 0, 1 and 2 at the start; 3 holds the boxes by
 // id until the sorts have read them.
 constexpr int kOrders = 4;
+
+// Positions a sweep takes together before it tests them one by one (sweep).
+constexpr uint32_t kSweepBin = 16;
 constexpr uint16_t kFirstSlots = 0 | 1 << 3 | 2 << 6;
 
 int slot_of(uint16_t slots, int axis) { return slots >> (3 * axis) & 7; }
@@ -131,8 +134,6 @@ private:
     void sort_axis(int axis);
     Bounds3 range_box(const Bounds3* boxes, uint32_t start, uint32_t end) const;
     // The heuristic: the best split over the three orders.
-    SweepBest sweep(const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start, uint32_t end, float inv,
-                    Bounds3 before, Bounds3 after);
     Split choose_split(const Subtree& t);
     // The split: the records into the children's ranges, in the orders of their slots.
     void split_records(const Subtree& t, Split split, uint16_t children, Bounds3& left_box, Bounds3& right_box);
@@ -157,7 +158,6 @@ private:
     BlockArray<uint32_t> leaf_prims;  // by leaf: its primitive's index in the list
     RecordOrder orders[kOrders];
     BlockArray<uint64_t> spare[3];  // the sorts' second arrays
-    BlockArray<float> right_area;   // [i]: area of the node's records after position i, in the order swept
     BlockArray<uint8_t> goes_left;  // by member id
     std::atomic<int> deepest{0};    // of any node, the root being 0
     bool shared = false;            // more than one thread builds
@@ -212,7 +212,6 @@ void SahBuilder::allocate() {
         spare[axis] = BlockArray<uint64_t>(m);
         orders[axis] = RecordOrder(m);
     }
-    right_area = BlockArray<float>(m);
     goes_left = BlockArray<uint8_t>(m);
 }
 
@@ -285,7 +284,6 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
 
 void SahBuilder::make_leaves() {
     for (RecordOrder& o : orders) o = RecordOrder();
-    right_area = {};
     goes_left = {};
     prim_index = {};
     leaf_block = BlockArray<LeafRecord>(members);
@@ -311,26 +309,71 @@ void SahBuilder::make_leaves() {
 }
 
 // One sweep of records [from, to) of a node's records [start, end) in one order: before
-// and after are the unions of the node's records in front of from and from to on. Fills
-// right_area over [from, to) and returns the best split at positions in [from, to).
-SweepBest SahBuilder::sweep(const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start, uint32_t end,
-                            float inv, Bounds3 before, Bounds3 after) {
-    float* right = right_area.data();
-    // right[i]: the area of the records after position i; none follows the last.
-    RecordBox acc = RecordBox::of(after);
-    uint32_t i = to;
-    if (to == end) acc.grow(RecordBox::load(&boxes[--i]));
-    while (i-- > from) {
-        right[i] = acc.area();
-        acc.grow(RecordBox::load(&boxes[i]));
-    }
+// and after are the unions of the node's records in front of from and from to on. Returns
+// the best split at positions in [from, to), as a scan of every position finds it.
+//
+// The positions go in bins of kSweepBin. The unions of the bins give the exact cost at
+// each bin's last position, and a lower bound on the costs in the bin: the fewest records
+// on each side times the areas of the smallest boxes (the left side at the bin's first
+// position, the right side at its last). Areas grow with the box for boxes whose lower
+// corners are not above their upper ones, and the float operations keep that order, so a
+// bin whose bound lies above the best cost found holds no better split and is not scanned.
+SweepBest sweep(const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start, uint32_t end, float inv,
+                Bounds3 before, Bounds3 after) {
     SweepBest best;
-    RecordBox left = RecordBox::of(before);
-    for (i = from; i < std::min(to, end - 1); ++i) {
-        left.grow(RecordBox::load(&boxes[i]));
-        const float cost = (static_cast<float>(i - start + 1) * left.area() +
-                            static_cast<float>(end - 1 - i) * right[i]) * inv;
-        if (beats(cost, i, best, start, end)) best = {cost, i, true};
+    const uint32_t last = std::min(to, end - 1);  // splits after positions [from, last)
+    if (from >= last) return best;
+    const auto cost_of = [inv](uint32_t left_count, float left_area, uint32_t right_count, float right_area) {
+        return (static_cast<float>(left_count) * left_area + static_cast<float>(right_count) * right_area) * inv;
+    };
+    const auto box = [boxes](uint32_t i) { return RecordBox::load(&boxes[i]); };
+    // prefix[k]: the left side in front of bin k; right[k]: the right side at bin k's last
+    // position. Kept per thread between sweeps: the build allocates nothing per node.
+    const uint32_t bins = (last - from + kSweepBin - 1) / kSweepBin;
+    thread_local std::vector<RecordBox> prefix, right;
+    prefix.resize(bins + 1);
+    right.resize(bins);
+    const auto first_of = [from](uint32_t k) { return from + k * kSweepBin; };
+    const auto last_of = [&](uint32_t k) { return std::min(first_of(k + 1), last) - 1; };
+    prefix[0] = RecordBox::of(before);
+    for (uint32_t k = 0; k < bins; ++k) {
+        RecordBox bin;
+        for (uint32_t i = first_of(k); i <= last_of(k); ++i) bin.grow(box(i));
+        right[k] = bin;  // the bin's own union until the right sides are made
+        prefix[k + 1] = prefix[k];
+        prefix[k + 1].grow(bin);
+    }
+    RecordBox behind = RecordBox::of(after);
+    for (uint32_t i = last; i < to; ++i) behind.grow(box(i));
+    for (uint32_t k = bins; k-- > 0;) {
+        const RecordBox bin = right[k];
+        right[k] = behind;
+        behind.grow(bin);
+    }
+    for (uint32_t k = 0; k < bins; ++k) {
+        const uint32_t i = last_of(k);
+        const float cost = cost_of(i - start + 1, prefix[k + 1].area(), end - 1 - i, right[k].area());
+        if (precedes(cost, i, best, start, end)) best = {cost, i, true};
+    }
+    for (uint32_t k = 0; k < bins; ++k) {
+        const uint32_t a = first_of(k), b = last_of(k);
+        RecordBox left = prefix[k];
+        RecordBox first_left = left;
+        first_left.grow(box(a));
+        if (first_left.proper() && right[k].proper() &&
+            cost_of(a - start + 1, first_left.area(), end - 1 - b, right[k].area()) > best.cost)
+            continue;
+        float right_area[kSweepBin];
+        RecordBox acc = right[k];
+        for (uint32_t i = b + 1; i-- > a;) {
+            right_area[i - a] = acc.area();
+            acc.grow(box(i));
+        }
+        for (uint32_t i = a; i <= b; ++i) {
+            left.grow(box(i));
+            const float cost = cost_of(i - start + 1, left.area(), end - 1 - i, right_area[i - a]);
+            if (precedes(cost, i, best, start, end)) best = {cost, i, true};
+        }
     }
     return best;
 }
@@ -362,14 +405,11 @@ Split SahBuilder::choose_split(const Subtree& t) {
                 grow(after[first + c], unions[first + c + 1]);
             }
         }
-        // One axis after another: the chunks of an axis fill the one array of areas.
-        for (int axis = 0; axis < 3; ++axis) {
-            run_tasks(chunks, true, [&](uint32_t c) {
-                const uint32_t q = static_cast<uint32_t>(axis) * chunks + c;
-                found[q] = sweep(records(axis, t.slots).boxes.data(), part.from(c), part.to(c), t.start, t.end, inv,
-                                 before[q], after[q]);
-            });
-        }
+        run_tasks(3 * chunks, true, [&](uint32_t q) {
+            const uint32_t c = q % chunks;
+            found[q] = sweep(records(static_cast<int>(q / chunks), t.slots).boxes.data(), part.from(c), part.to(c),
+                             t.start, t.end, inv, before[q], after[q]);
+        });
         for (uint32_t q = 0; q < 3 * chunks; ++q) keep_better(best[q / chunks], found[q], t.start, t.end);
     }
     SweepBest overall;
