@@ -13,7 +13,7 @@
 // The tree as the surface area heuristic defines it, built the plain way: every node
 // sorts its records along each axis (equal centres in list order) and sweeps them;
 // among equal costs the split nearest the middle of the node's records wins, then the
-// earlier axis and position.
+// earlier axis and position; where no split has a finite cost, the z order is halved.
 struct ReferenceTree {
     struct Record {
         uint32_t index;
@@ -77,7 +77,11 @@ struct ReferenceTree {
                 }
             }
         }
-        ASSERT_GE(a, 0) << "the scenes of this test always have a finite split";
+        if (a < 0) {
+            // No finite cost (records without bounds only): the z order halved.
+            a = 2;
+            k = start + (end - start) / 2 - 1;
+        }
         sort_on(a, start, end);
         nodes[node].axis = static_cast<int8_t>(a);
         const uint32_t children = next_node + 1;

@@ -423,15 +423,18 @@ void expect_same_tree(const SahTree& tree, const std::vector<PrimitiveBase*>& bu
 // Small trees, and one large enough for the passes that run in parallel chunks and for
 // subtrees built as parallel tasks: with one thread, three or all, the tree is the same,
 // node for node and bit for bit, and it is the tree of the plain build over the bounded
-// objects. Planes among them stay beside the tree, in list order.
+// objects (those without bounds among them). Planes among them stay beside the tree, in
+// list order.
 TEST(GeometryBVH, BuildMakesTheTreeThePlainSahBuildMakes) {
     const int all_threads = omp_get_max_threads();
     for (int count : {2, 3, 150, 30000}) {
         SCOPED_TRACE(count);
         ObjectList objects;
         add_grid_scene(objects, count, static_cast<uint32_t>(count));
-        // Duplicates of some objects, so that equal costs are common too.
+        // Duplicates of some objects, so that equal costs are common too, and objects
+        // without bounds (the empty box), which sort first on every axis.
         for (int i = 0; i < count / 2; ++i) objects.add(triangle({0, 0, 0}, {1, 2, 0}, {2, 0, 1}));
+        for (int i = 0; i < count / 40; ++i) objects.add(std::make_unique<PrimitiveBase>(kSphere)).pos = {-5, -5, -5};
         const std::vector<PrimitiveBase*> bounded = objects.list;
         const ReferenceTree expected(bounded);
         std::vector<PrimitiveBase*> list = bounded;
