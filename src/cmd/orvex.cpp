@@ -50,5 +50,6 @@ int main(int argc, char** argv) {
     load_scene(parse_args(argc, argv));
     init_video();
     main_loop();
+    release_scene();
     return 0;
 }

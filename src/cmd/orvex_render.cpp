@@ -171,5 +171,6 @@ int main(int argc, char** argv) {
     if (progress) progress_line_start(stderr);
     status = render(o);
     if (progress) progress_line_stop();
+    release_scene();
     return status;
 }
