@@ -24,6 +24,7 @@ void expect_vec(Vec3 v, Vec3 want) {
 class CameraTest : public ::testing::Test {
 protected:
     void SetUp() override { reset_scene(); }
+    void TearDown() override { release_scene(); }
     Camera& cam() { return *scene.camera; }
     void look_along_x() {
         cam().pos = {0, 0, 0};
