@@ -78,9 +78,6 @@ struct Subtree {
 // The builder's four orders: x, y and z in 0, 1 and 2 at the start; 3 holds the boxes by
 // id until the sorts have read them.
 constexpr int kOrders = 4;
-
-// Positions a sweep takes together before it tests them one by one (sweep).
-constexpr uint32_t kSweepBin = 16;
 constexpr uint16_t kFirstSlots = 0 | 1 << 3 | 2 << 6;
 
 int slot_of(uint16_t slots, int axis) { return slots >> (3 * axis) & 7; }
@@ -147,6 +144,11 @@ private:
     // split writes its first partitioned axis to.
     Bounds3* boxes() { return orders[3].boxes.data(); }
     Chunks chunks(uint32_t start, uint32_t end) const { return cut_into_chunks(start, end, shared); }
+    std::vector<RecordBox>& sweep_scratch_here() {
+        const auto thread = static_cast<size_t>(omp_get_thread_num());
+        assert(thread < sweep_scratch.size());
+        return sweep_scratch[thread];
+    }
 
     const std::vector<PrimitiveBase*>& prims;
     BlockArray<BVHNode>& node_block;
@@ -159,6 +161,7 @@ private:
     RecordOrder orders[kOrders];
     BlockArray<uint64_t> spare[3];  // the sorts' second arrays
     BlockArray<uint8_t> goes_left;  // by member id
+    std::vector<std::vector<RecordBox>> sweep_scratch;  // by thread: the sweeps' bins
     std::atomic<int> deepest{0};    // of any node, the root being 0
     bool shared = false;            // more than one thread builds
 };
@@ -263,6 +266,7 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
                 allocate();
                 assert(reinterpret_cast<uintptr_t>(nodes) % alignof(BVHNode) == 0);
                 shared = omp_get_num_threads() > 1;
+                sweep_scratch.resize(static_cast<size_t>(omp_get_num_threads()));
 #pragma omp taskgroup
                 {
                     for (int axis = 0; axis < 3; ++axis) {
@@ -275,6 +279,7 @@ uint32_t SahBuilder::run(std::vector<const PrimitiveBase*>& outside) {
                 for (int axis = 0; axis < 3; ++axis) entries[axis] = {}, spare[axis] = {};
 #pragma omp taskgroup
                 build_subtree({0, 0, members, 1, 0, kFirstSlots, range_box(orders[0].boxes.data(), 0, members)});
+                sweep_scratch = {};
                 make_leaves();
             }
         }
@@ -308,9 +313,13 @@ void SahBuilder::make_leaves() {
     });
 }
 
+// Positions a sweep takes together before it tests them one by one.
+constexpr uint32_t kSweepBin = 16;
+
 // One sweep of records [from, to) of a node's records [start, end) in one order: before
 // and after are the unions of the node's records in front of from and from to on. Returns
-// the best split at positions in [from, to), as a scan of every position finds it.
+// the best split at positions in [from, to), as a scan of every position finds it;
+// scratch is the calling thread's.
 //
 // The positions go in bins of kSweepBin. The unions of the bins give the exact cost at
 // each bin's last position, and a lower bound on the costs in the bin: the fewest records
@@ -319,7 +328,7 @@ void SahBuilder::make_leaves() {
 // corners are not above their upper ones, and the float operations keep that order, so a
 // bin whose bound lies above the best cost found holds no better split and is not scanned.
 SweepBest sweep(const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start, uint32_t end, float inv,
-                Bounds3 before, Bounds3 after) {
+                Bounds3 before, Bounds3 after, std::vector<RecordBox>& scratch) {
     SweepBest best;
     const uint32_t last = std::min(to, end - 1);  // splits after positions [from, last)
     if (from >= last) return best;
@@ -328,11 +337,11 @@ SweepBest sweep(const Bounds3* boxes, uint32_t from, uint32_t to, uint32_t start
     };
     const auto box = [boxes](uint32_t i) { return RecordBox::load(&boxes[i]); };
     // prefix[k]: the left side in front of bin k; right[k]: the right side at bin k's last
-    // position. Kept per thread between sweeps: the build allocates nothing per node.
+    // position.
     const uint32_t bins = (last - from + kSweepBin - 1) / kSweepBin;
-    thread_local std::vector<RecordBox> prefix, right;
-    prefix.resize(bins + 1);
-    right.resize(bins);
+    if (scratch.size() < 2 * size_t{bins} + 1) scratch.resize(2 * size_t{bins} + 1);
+    RecordBox* prefix = scratch.data();
+    RecordBox* right = prefix + bins + 1;
     const auto first_of = [from](uint32_t k) { return from + k * kSweepBin; };
     const auto last_of = [&](uint32_t k) { return std::min(first_of(k + 1), last) - 1; };
     prefix[0] = RecordBox::of(before);
@@ -385,7 +394,8 @@ Split SahBuilder::choose_split(const Subtree& t) {
     SweepBest best[3];
     if (chunks == 1) {
         for (int axis = 0; axis < 3; ++axis)
-            best[axis] = sweep(records(axis, t.slots).boxes.data(), t.start, t.end, t.start, t.end, inv, {}, {});
+            best[axis] = sweep(records(axis, t.slots).boxes.data(), t.start, t.end, t.start, t.end, inv, {}, {},
+                               sweep_scratch_here());
     } else {
         // The unions of each chunk give every chunk what lies before and after it.
         std::vector<Bounds3> unions(3 * chunks), before(3 * chunks), after(3 * chunks);
@@ -408,7 +418,7 @@ Split SahBuilder::choose_split(const Subtree& t) {
         run_tasks(3 * chunks, true, [&](uint32_t q) {
             const uint32_t c = q % chunks;
             found[q] = sweep(records(static_cast<int>(q / chunks), t.slots).boxes.data(), part.from(c), part.to(c),
-                             t.start, t.end, inv, before[q], after[q]);
+                             t.start, t.end, inv, before[q], after[q], sweep_scratch_here());
         });
         for (uint32_t q = 0; q < 3 * chunks; ++q) keep_better(best[q / chunks], found[q], t.start, t.end);
     }
