@@ -1,7 +1,8 @@
 #pragma once
 // What the accelerator keeps of each leaf's primitive, in leaf order next to its tree: the
-// geometry of triangles and spheres, so that their leaves are tested from one cache line
-// instead of through a virtual call on a large object. Copied at build time, like the boxes.
+// geometry of triangles and spheres, so that their leaves are tested from 44 bytes side by
+// side instead of through a virtual call on a large object. Copied at build time, like the
+// boxes.
 #include <xmmintrin.h>
 
 #include <cassert>
