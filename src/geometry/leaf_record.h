@@ -98,6 +98,14 @@ inline Vec3 leaf_normal(const LeafRecord& leaf) {
     return facet_cross(g[0], g[1], g[2]) * leaf.facet_scale;
 }
 
+// The record of the list's entry a leaf names, and its face (-1 for an object of its own).
+inline const PrimitiveBase* leaf_primitive(const LeafRecord& leaf, const PrimitiveBase* const* listed,
+                                           int32_t& face) {
+    const PrimitiveBase* prim = listed[leaf.index()];
+    face = prim->face_at(leaf.index());
+    return prim;
+}
+
 // The leaf primitive's intersect, with the same answer and the same hit.t; listed is the
 // list the accelerator was built from.
 inline bool leaf_intersect(const LeafRecord& leaf, const PrimitiveBase* const* listed, const Ray& ray,

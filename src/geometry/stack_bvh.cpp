@@ -165,18 +165,15 @@ bool StackBVH::closest_hit(const Ray& ray, HitRecord& hit) const {
         if (p->intersect(ray, hit)) found = p;
     }
     const LeafRecord* found_leaf = nullptr;
+    const PrimitiveBase* const* list = listed_entries();
     if (node_total > 0) {
-        const PrimitiveBase* const* list = listed->data();
         walk_tree(wide, leaves.data(), ray, hit, [&](const LeafRecord& leaf) {
             if (leaf_intersect(leaf, list, ray, hit)) found_leaf = &leaf;
             return false;
         });
     }
     int32_t face = -1;
-    if (found_leaf != nullptr) {
-        found = (*listed)[found_leaf->index()];
-        face = found->face_at(found_leaf->index());
-    }
+    if (found_leaf != nullptr) found = leaf_primitive(*found_leaf, list, face);
     if (found == nullptr) return false;
     hit.prim = found;
     hit.face = face;
@@ -193,7 +190,7 @@ bool StackBVH::any_hit(const Ray& ray, float max_distance) const {
         if (p->intersect(ray, hit) && max_distance > hit.t) return true;
     }
     if (node_total == 0) return false;
-    const PrimitiveBase* const* list = listed->data();
+    const PrimitiveBase* const* list = listed_entries();
     return walk_tree(wide, leaves.data(), ray, hit, [&](const LeafRecord& leaf) {
         return leaf_intersect(leaf, list, ray, hit) && max_distance > hit.t;
     });

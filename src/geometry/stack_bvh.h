@@ -68,6 +68,8 @@ public:
     const std::vector<const PrimitiveBase*>& unbounded_prims() const { return unbounded; }
 
 private:
+    const PrimitiveBase* const* listed_entries() const { return listed != nullptr ? listed->data() : nullptr; }
+
     // The packets' tree, each pair of children in one cache line.
     BlockArray<BVHNode> nodes;
     BlockArray<LeafRecord> leaves;  // in leaf order, the order of the nodes' record ranges

@@ -258,10 +258,7 @@ int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count)
     int hit_lanes = 0;
     for (int lane = 0; lane < count; ++lane) {
         int32_t face = -1;
-        if (const LeafRecord* leaf = found_leaf[lane]; leaf != nullptr) {
-            found[lane] = t.listed[leaf->index()];
-            face = found[lane]->face_at(leaf->index());
-        }
+        if (found_leaf[lane] != nullptr) found[lane] = leaf_primitive(*found_leaf[lane], t.listed, face);
         if (found[lane] == nullptr) continue;
         hits[lane].prim = found[lane];
         hits[lane].face = face;
@@ -320,8 +317,7 @@ static_assert(kRayPacket == AvxLanes::kCount && kRayPacket == 2 * SseLanes::kCou
 
 int StackBVH::closest_hit_packet(const Ray* rays, HitRecord* hits, int count) const {
     assert(count >= 0 && count <= kRayPacket);
-    const TreeView t{nodes.data(), leaves.data(), listed == nullptr ? nullptr : listed->data(), max_depth, unbounded,
-                     node_total > 0};
+    const TreeView t{nodes.data(), leaves.data(), listed_entries(), max_depth, unbounded, node_total > 0};
     return in_widest_lanes(
         [&](auto lanes, int first, int n) {
             return closest_hits<decltype(lanes)>(t, rays + first, hits + first, n);
@@ -331,8 +327,7 @@ int StackBVH::closest_hit_packet(const Ray* rays, HitRecord* hits, int count) co
 
 int StackBVH::any_hit_packet(const Ray* rays, const float* max_distance, int count) const {
     assert(count >= 0 && count <= kRayPacket);
-    const TreeView t{nodes.data(), leaves.data(), listed == nullptr ? nullptr : listed->data(), max_depth, unbounded,
-                     node_total > 0};
+    const TreeView t{nodes.data(), leaves.data(), listed_entries(), max_depth, unbounded, node_total > 0};
     return in_widest_lanes(
         [&](auto lanes, int first, int n) {
             return any_hits<decltype(lanes)>(t, rays + first, max_distance + first, n);
