@@ -19,7 +19,6 @@ void reset_render_settings(Scene& s) {
 
 void release_buffers(Scene& s) {
     for (auto* image : {&s.frame_image, &s.frame_scratch, &s.frame_extra}) std::vector<uint8_t>().swap(*image);
-    std::vector<ShadeRecord>().swap(s.pixel_records);
-    std::vector<ShadeRecord>().swap(s.pixel_records_alt);
+    s.pixel_records.release();
     s.buffer_width = s.buffer_height = 0;
 }

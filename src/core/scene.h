@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/bounds3.h"
-#include "core/shade_record.h"
+#include "core/pixel_records.h"
 
 struct Camera;
 class PrimitiveBase;
@@ -37,8 +37,7 @@ struct Scene {
     std::vector<uint8_t> frame_image;
     std::vector<uint8_t> frame_scratch;
     std::vector<uint8_t> frame_extra;
-    std::vector<ShadeRecord> pixel_records;
-    std::vector<ShadeRecord> pixel_records_alt;
+    PixelRecords pixel_records;
     // The size the buffers were allocated for; width and height never exceed it while rendering.
     int32_t buffer_width = 0;
     int32_t buffer_height = 0;

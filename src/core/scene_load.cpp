@@ -140,8 +140,7 @@ void allocate_buffers() {
     release_buffers(scene);  // the old frame's memory goes before the new one is taken
     size_t pixels = static_cast<size_t>(scene.width) * static_cast<size_t>(scene.height);
     for (auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra}) image->assign(pixels * 3, 0);
-    scene.pixel_records.assign(pixels, ShadeRecord{});
-    scene.pixel_records_alt.assign(pixels, ShadeRecord{});
+    scene.pixel_records.assign(pixels);
     scene.buffer_width = scene.width;
     scene.buffer_height = scene.height;
 }

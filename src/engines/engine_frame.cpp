@@ -17,10 +17,10 @@ FrameArea frame_area(const Scene& s) {
 int grid_size(const Scene& s) { return std::max(s.sub_dis, 1); }
 
 void mark_untraced(Scene& s) {
-    ShadeRecord* records = s.pixel_records.data();
+    int32_t* tags = s.pixel_records.tags.data();
     const long count = static_cast<long>(s.pixel_records.size());
 #pragma omp for schedule(static)
-    for (long i = 0; i < count; ++i) records[i].tag = UNTRACED;
+    for (long i = 0; i < count; ++i) tags[i] = UNTRACED;
 }
 
 void seed_engine_stream(EngineStream engine, uint32_t part) {
@@ -48,13 +48,14 @@ void finish_grid_frame(Scene& s) {
         const uint8_t* row = &reach_mask.bytes[static_cast<size_t>(y) * reach_mask.width];
         for (int x = 0; x < f.width; ++x) {
             if (row[x]) continue;
-            record_at(s, x, y).tag = UNTRACED;
+            tag_at(s, x, y) = UNTRACED;
             std::fill_n(image_at(s, x, y), 3, 0);
         }
     }
     // Rows past the frame area (buffers shorter than the frame) hold nothing of it.
     const size_t shown = static_cast<size_t>(f.width) * static_cast<size_t>(f.height);
-    for (size_t i = shown; i < s.pixel_records.size(); ++i) s.pixel_records[i].tag = UNTRACED;
+    std::vector<int32_t>& tags = s.pixel_records.tags;
+    std::fill(tags.begin() + static_cast<std::ptrdiff_t>(std::min(shown, tags.size())), tags.end(), UNTRACED);
     std::fill(s.frame_image.begin() + static_cast<std::ptrdiff_t>(std::min(3 * shown, s.frame_image.size())),
               s.frame_image.end(), 0);
 }

@@ -18,13 +18,13 @@ FrameArea frame_area(const Scene& s);
 
 inline bool in_area(const FrameArea& f, int64_t x, int64_t y) { return x >= 0 && y >= 0 && x < f.width && y < f.height; }
 
-// Pixel (x, y) of frame_image and its slot of pixel_records; (x, y) must lie in frame_area.
-inline uint8_t* image_at(Scene& s, int x, int y) {
-    return &s.frame_image[(static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)) * 3];
+// Pixel (x, y)'s slot of pixel_records, its bytes of frame_image and its tag; (x, y)
+// must lie in frame_area.
+inline size_t slot_at(const Scene& s, int x, int y) {
+    return static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x);
 }
-inline ShadeRecord& record_at(Scene& s, int x, int y) {
-    return s.pixel_records[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
-}
+inline uint8_t* image_at(Scene& s, int x, int y) { return &s.frame_image[slot_at(s, x, y) * 3]; }
+inline int32_t& tag_at(Scene& s, int x, int y) { return s.pixel_records.tags[slot_at(s, x, y)]; }
 
 // Tile size of the sub-sampling grid: sub_dis, and 1 for anything below 1.
 int grid_size(const Scene& s);

@@ -10,5 +10,5 @@ void RenderEngine::render(Scene&) {}
 
 void RenderEngine::clear() {
     std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
-    for (ShadeRecord& rec : scene.pixel_records) rec.tag = UNTRACED;
+    std::fill(scene.pixel_records.tags.begin(), scene.pixel_records.tags.end(), UNTRACED);
 }

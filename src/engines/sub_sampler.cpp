@@ -12,10 +12,10 @@ namespace {
 
 bool subsampled_is_final(int x, int y, int s) { return s <= scene.sub_level || tile_matches(x, y, s); }
 
-void fill_colours(int x, int y, int s) { interpolate_colours(x, y, s, record_at(scene, x + s, y + s).tag); }
+void fill_colours(int x, int y, int s) { interpolate_colours(x, y, s, tag_at(scene, x + s, y + s)); }
 // A final tile's corners all have one tag.
 void fill_colour_line(int x, int y, int dx, int dy, int s) {
-    interpolate_colour_line(x, y, dx, dy, s, record_at(scene, x + s * dx, y + s * dy).tag);
+    interpolate_colour_line(x, y, dx, dy, s, tag_at(scene, x + s * dx, y + s * dy));
 }
 
 // Without interpolation the picture shows the traced pixels only.
@@ -49,9 +49,9 @@ void subsample_tile(int64_t x, int64_t y, int64_t s) { refine_tile(frame_area(sc
 
 bool tile_matches(int x, int y, int s) {
     if (!tile_colours_match(x, y, s)) return false;
-    const int32_t tag = record_at(scene, x, y).tag;
-    return record_at(scene, x + s, y).tag == tag && record_at(scene, x + s, y + s).tag == tag &&
-           record_at(scene, x, y + s).tag == tag;
+    const int32_t tag = tag_at(scene, x, y);
+    return tag_at(scene, x + s, y) == tag && tag_at(scene, x + s, y + s) == tag &&
+           tag_at(scene, x, y + s) == tag;
 }
 
 bool tile_colours_match(int x, int y, int s) {
@@ -98,7 +98,7 @@ struct TileCorners {
 // colour, and so do those an earlier tile filled.
 void fill_pixel(const TileCorners& c, int x, int y, float u, float v, int32_t tag) {
     if (!reach_first(x, y)) return;
-    record_at(scene, x, y).tag = tag;
+    tag_at(scene, x, y) = tag;
     c.blend(u, v, image_at(scene, x, y));
 }
 

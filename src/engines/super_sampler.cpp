@@ -49,22 +49,19 @@ void sample_pixel(PixelSamples& samples, int c, int r, uint32_t stream) {
     find_primary_hits(ahead_x, ahead_y, kSamples, rays, hits, found);
 
     seed_engine_stream(EngineStream::kSuperSampler, stream);
-    // Both ways of tracing set every field; the centre sample's record is made in the
-    // pixel's slot.
-    ShadeRecord other;
-    ShadeRecord& centre = record_at(scene, c, r);
+    ShadeRecord rec;  // both ways of tracing set every field
     Sample* out = samples.s;
     for (int s = 0, j = -1; j <= 1; ++j) {
         for (int k = -1; k <= 1; ++k, ++out, ++s) {
             out->x = jitter(k, c);
             out->y = jitter(j, r);
-            ShadeRecord& rec = j == 0 && k == 0 ? centre : other;
             if (std::bit_cast<uint32_t>(out->x) == std::bit_cast<uint32_t>(ahead_x[s]) &&
                 std::bit_cast<uint32_t>(out->y) == std::bit_cast<uint32_t>(ahead_y[s])) {
                 shade_sample(out->x, out->y, rays[s], hits[s], found[s], rec, out->colour);
             } else {
                 trace_sample(out->x, out->y, rec, out->colour);
             }
+            if (j == 0 && k == 0) scene.pixel_records.store(slot_at(scene, c, r), rec);
         }
     }
 }

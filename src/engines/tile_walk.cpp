@@ -235,22 +235,24 @@ void walk(const FrameArea& f, size_t count, const TileRules& rules, uint32_t g, 
 
 void trace_corners(const int* x, const int* y, int count, EngineStream stream) {
     CornerHits corners(x, y, count);
+    ShadeRecord rec;
     for (int i = 0; i < count; ++i) {
         reach(x[i], y[i]);
         seed_engine_stream(stream, pixel_number(x[i], y[i]));
         Color colour;
-        shade_sample(corners.x[i], corners.y[i], corners.rays[i], corners.hits[i], corners.found[i],
-                     record_at(scene, x[i], y[i]), colour);
+        shade_sample(corners.x[i], corners.y[i], corners.rays[i], corners.hits[i], corners.found[i], rec, colour);
+        scene.pixel_records.store(slot_at(scene, x[i], y[i]), rec);
         put_pixel(x[i], y[i], colour);
     }
 }
 
 void record_corners(const int* x, const int* y, int count, EngineStream) {
     CornerHits corners(x, y, count);
+    ShadeRecord rec;
     for (int i = 0; i < count; ++i) {
         reach(x[i], y[i]);
-        primary_record(corners.x[i], corners.y[i], corners.rays[i], corners.hits[i], corners.found[i],
-                       record_at(scene, x[i], y[i]));
+        primary_record(corners.x[i], corners.y[i], corners.rays[i], corners.hits[i], corners.found[i], rec);
+        scene.pixel_records.store(slot_at(scene, x[i], y[i]), rec);
     }
 }
 

@@ -40,10 +40,10 @@ int hilight_create(void** state, char* options) {
 void hilight_apply(void* state) {
     const int32_t keep = *static_cast<int32_t*>(state);
     uint8_t* const image = scene.frame_image.data();
-    const ShadeRecord* const records = scene.pixel_records.data();
+    const int32_t* const tags = scene.pixel_records.tags.data();
     for_each_row([=](size_t at, size_t n) {
         for (size_t p = at / 3; p < (at + n) / 3; ++p) {
-            if (records[p].tag == keep) continue;
+            if (tags[p] == keep) continue;
             // v x 0.25 truncated, for a byte v.
             for (size_t c = p * 3; c < p * 3 + 3; ++c) image[c] = static_cast<uint8_t>(image[c] >> 2);
         }

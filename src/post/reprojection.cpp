@@ -30,11 +30,12 @@ void reproj_apply(void* state) {
     std::memset(image, 0, bytes);
     const Camera& camera = *scene.camera;
     const size_t width = static_cast<size_t>(scene.width);
+    const PixelRecords& records = scene.pixel_records;
     for (size_t i = 0; i < bytes / 3; ++i) {
-        const ShadeRecord& rec = scene.pixel_records[i];
-        if (!rec.prim || rec.prim == scene.background) continue;
-        const Vec3 d = rec.hit_point - camera.pos;
-        if (dot(rec.normal, d) > 0 || dot(camera.lookV, d) < 0) continue;
+        const PrimitiveBase* prim = records.rest[i].prim;
+        if (!prim || prim == scene.background) continue;
+        const Vec3 d = records.hit_points[i] - camera.pos;
+        if (dot(records.normals[i], d) > 0 || dot(camera.lookV, d) < 0) continue;
         int x, y;
         if (!project_to_pixel(camera, camera.lookV, d, x, y)) continue;
         std::memcpy(image + (y * width + x) * 3, &r.snapshot[i * 3], 3);
@@ -53,12 +54,9 @@ struct ReprojBlur {
 
 void take_snapshot(ReprojBlur& r, const uint8_t* image, size_t bytes) {
     r.image.assign(image, image + bytes);
-    r.hit_points.resize(bytes / 3);
-    r.normals.resize(bytes / 3);
-    for (size_t i = 0; i < bytes / 3; ++i) {
-        r.hit_points[i] = scene.pixel_records[i].hit_point;
-        r.normals[i] = scene.pixel_records[i].normal;
-    }
+    const PixelRecords& records = scene.pixel_records;
+    r.hit_points.assign(records.hit_points.begin(), records.hit_points.begin() + static_cast<std::ptrdiff_t>(bytes / 3));
+    r.normals.assign(records.normals.begin(), records.normals.begin() + static_cast<std::ptrdiff_t>(bytes / 3));
 }
 
 // Five sub-steps of the camera moving from first to second: the snapshot's points blended

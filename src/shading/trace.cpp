@@ -59,7 +59,7 @@ bool pixel_of(float x, float y, int& px, int& py) {
 void store_record(int px, int py, const ShadeRecord& rec) {
     const size_t slot = pixel_index(px, py);
     // The frame size may have been changed without new buffers yet: never write past them.
-    if (slot < scene.pixel_records.size()) scene.pixel_records[slot] = rec;
+    if (slot < scene.pixel_records.size()) scene.pixel_records.store(slot, rec);
 }
 
 // Writes the shaded pixel position (x, y) into the frame and its record into pixel_records.

@@ -196,9 +196,9 @@ TEST_F(SceneLoad, UsersLoadReplacesTheSceneAndParseLoadAdds) {
         // Only the new objects are traced; ASan reports any use of a released one.
         ASSERT_TRUE(current_engine);
         current_engine->render(scene);
-        for (const ShadeRecord& rec : scene.pixel_records) {
-            if (!rec.prim) continue;
-            EXPECT_LT(rec.tag, int(scene.primitives.size()));
+        for (size_t i = 0; i < scene.pixel_records.size(); ++i) {
+            if (!scene.pixel_records.rest[i].prim) continue;
+            EXPECT_LT(scene.pixel_records.tags[i], int(scene.primitives.size()));
         }
     }
     // The parse line runs inside the first block, before its sphere is made.
@@ -330,8 +330,9 @@ TEST_F(SceneLoad, ALoadReleasesTheEarlierFramesMemory) {
     load_scene(write("small.orx", kTwoSpheres).c_str());
     for (const auto* image : {&scene.frame_image, &scene.frame_scratch, &scene.frame_extra})
         EXPECT_EQ(image->capacity(), 64u * 32u * 3u);
-    EXPECT_EQ(scene.pixel_records.capacity(), 64u * 32u);
-    EXPECT_EQ(scene.pixel_records_alt.capacity(), 64u * 32u);
+    EXPECT_EQ(scene.pixel_records.tags.capacity(), 64u * 32u);
+    EXPECT_EQ(scene.pixel_records.hit_points.capacity(), 64u * 32u);
+    EXPECT_EQ(scene.pixel_records.rest.capacity(), 64u * 32u);
 }
 
 TEST_F(SceneLoad, ReleasingTheSceneLeavesANewSceneAndAnEmptyPostChain) {
@@ -349,7 +350,7 @@ TEST_F(SceneLoad, ReleasingTheSceneLeavesANewSceneAndAnEmptyPostChain) {
     EXPECT_EQ(scene.background, nullptr);
     EXPECT_EQ(scene.accelerator, nullptr);
     EXPECT_EQ(scene.frame_image.capacity(), 0u);
-    EXPECT_EQ(scene.pixel_records.capacity(), 0u);
+    EXPECT_EQ(scene.pixel_records.tags.capacity() + scene.pixel_records.rest.capacity(), 0u);
     EXPECT_STREQ(scene.name, "");
     EXPECT_EQ(scene.clock_ms, 0);
     EXPECT_EQ(std::tie(scene.width, scene.height, scene.max_recurs, scene.sub_dis, scene.sub_var, scene.sub_level),

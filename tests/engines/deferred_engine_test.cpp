@@ -115,11 +115,11 @@ TEST_F(Deferred, TheSkyAndObjectZeroAreToldApart) {
     NormalEngine normal;
     render_with(normal);
     std::vector<const PrimitiveBase*> seen;
-    for (const ShadeRecord& rec : scene.pixel_records) seen.push_back(rec.prim);
+    for (const PixelRest& rec : scene.pixel_records.rest) seen.push_back(rec.prim);
     DeferredEngine deferred;
     render_with(deferred);
     int wrong = 0;
-    for (size_t i = 0; i < seen.size(); ++i) wrong += scene.pixel_records[i].prim != seen[i];
+    for (size_t i = 0; i < seen.size(); ++i) wrong += scene.pixel_records.rest[i].prim != seen[i];
     EXPECT_EQ(wrong, 0);
 }
 

@@ -74,18 +74,18 @@ std::vector<uint8_t> render_with(RenderEngine& engine) {
     return ::testing::AssertionSuccess();
 }
 
+namespace {
+// No traced record's direction: those are unit vectors.
+constexpr Vec3 kForgotten{-1, -1, -1};
+}  // namespace
+
 void forget_traces() {
-    for (ShadeRecord& rec : scene.pixel_records) {
-        rec.tag = UNTRACED;
-        rec.screen = {-1, -1, 0};
-    }
+    std::fill(scene.pixel_records.tags.begin(), scene.pixel_records.tags.end(), UNTRACED);
+    std::fill(scene.pixel_records.dirs.begin(), scene.pixel_records.dirs.end(), kForgotten);
     start_reach(frame_area(scene));
 }
 
-bool traced(int x, int y) {
-    const ShadeRecord& rec = record_at(scene, x, y);
-    return rec.screen.x == x && rec.screen.y == y;
-}
+bool traced(int x, int y) { return scene.pixel_records.dirs[slot_at(scene, x, y)] != kForgotten; }
 
 QuietProgress::QuietProgress() : saved_(progress_hook) { progress_hook = no_progress; }
 QuietProgress::~QuietProgress() { progress_hook = saved_; }

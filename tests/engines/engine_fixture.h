@@ -29,7 +29,7 @@ std::vector<uint8_t> render_with(RenderEngine& engine);
 // Every pixel of the frame has the bytes of kFlat.
 ::testing::AssertionResult all_flat(const std::vector<uint8_t>& image);
 
-// Marks every slot untraced with an impossible screen position, so that afterwards
+// Marks every slot untraced with an impossible direction, so that afterwards
 // traced(x, y) tells whether trace_pixel stored a record there.
 void forget_traces();
 bool traced(int x, int y);

@@ -57,7 +57,7 @@ TEST(NormalEngine, MatchesASerialTraceOfEveryPixel) {
     frame_index = 7;
     NormalEngine().render(scene);
     std::vector<uint8_t> parallel = scene.frame_image;
-    std::vector<ShadeRecord> records = scene.pixel_records;
+    const PixelRecords records = scene.pixel_records;
 
     std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
     for (int y = 0; y < scene.height; ++y) {
@@ -66,8 +66,8 @@ TEST(NormalEngine, MatchesASerialTraceOfEveryPixel) {
     }
     EXPECT_EQ(parallel, scene.frame_image);
     for (size_t i = 0; i < records.size(); ++i) {
-        ASSERT_EQ(records[i].prim, scene.pixel_records[i].prim) << i;
-        ASSERT_EQ(records[i].tag, scene.pixel_records[i].tag) << i;
+        ASSERT_EQ(records.rest[i].prim, scene.pixel_records.rest[i].prim) << i;
+        ASSERT_EQ(records.tags[i], scene.pixel_records.tags[i]) << i;
     }
     // Not a trivial frame: spheres, floor and background all show.
     int distinct = 0;
@@ -166,7 +166,7 @@ TEST(NormalEngine, RowsAreMarkedFinishedOnlyOnceTraced) {
 TEST(NormalEngine, DegenerateFrameSizes) {
     build_scene(1, 5);
     NormalEngine().render(scene);
-    for (int y = 0; y < 5; ++y) EXPECT_EQ(scene.pixel_records[y].screen.y, y);
+    for (int y = 0; y < 5; ++y) EXPECT_NE(scene.pixel_records.rest[y].prim, nullptr);
     scene.height = 0;  // nothing traced, nothing touched
     NormalEngine().render(scene);
     reset_scene();

@@ -83,7 +83,7 @@ TEST_F(SubSampling, TilesSplitWhereTheirCornersDisagree) {
     // The same colour, but the top-left corner shows another primitive.
     make_wall_scene(9, 9, paint_flat, 0.05f);
     EXPECT_GT(count(traced_in_tile(8)), 4);
-    EXPECT_NE(record_at(scene, 0, 0).prim, record_at(scene, 8, 8).prim);
+    EXPECT_NE(scene.pixel_records.rest[0].prim, scene.pixel_records.rest[slot_at(scene, 8, 8)].prim);
 
     // A colour per pixel: sub_var 0 splits down to single pixels, a wide sub_var does not.
     make_wall_scene(9, 9, paint_by_position);
@@ -116,7 +116,7 @@ TEST_F(SubSampling, TilesPastTheFrameTouchNothingOutsideIt) {
     for (int y = 1; y < 4; ++y)
         for (int x = 0; x < 6; ++x) {
             EXPECT_FALSE(traced(x, y)) << x << ", " << y;
-            EXPECT_EQ(record_at(scene, x, y).tag, UNTRACED);
+            EXPECT_EQ(tag_at(scene, x, y), UNTRACED);
             EXPECT_EQ(image_at(scene, x, y)[0], 77) << x << ", " << y;
         }
     EXPECT_TRUE(traced(9, 0));
@@ -149,7 +149,7 @@ public:
                 const size_t p = static_cast<size_t>(y) * scene.width + x;
                 const uint8_t* got = &picture_[3 * p];
                 SCOPED_TRACE(testing::Message() << "pixel " << x << ", " << y);
-                ASSERT_NE(record_at(scene, x, y).tag, UNTRACED);
+                ASSERT_NE(tag_at(scene, x, y), UNTRACED);
                 if (traced(x, y)) {
                     EXPECT_TRUE(corner_[p] || blends_[p].empty());
                     EXPECT_TRUE(std::equal(got, got + 3, &traced_picture[3 * p]));
@@ -157,7 +157,7 @@ public:
                 }
                 EXPECT_FALSE(corner_[p] && blends_[p].empty()) << "a corner nothing fills is traced";
                 const bool blended = std::any_of(blends_[p].begin(), blends_[p].end(), [&](const Blend& b) {
-                    bool near = b.tag == record_at(scene, x, y).tag;
+                    bool near = b.tag == tag_at(scene, x, y);
                     for (int ch = 0; ch < 3; ++ch) near = near && std::abs(b.colour[ch] - got[ch]) <= 1;
                     return near;
                 });
@@ -174,9 +174,9 @@ private:
     const uint8_t* at(int x, int y) const { return &picture_[3 * (static_cast<size_t>(y) * scene.width + x)]; }
 
     bool matches(int x, int y, int s) const {
-        const int32_t tag = record_at(scene, x, y).tag;
+        const int32_t tag = tag_at(scene, x, y);
         for (auto [cx, cy] : {std::pair{x + s, y}, {x, y + s}, {x + s, y + s}})
-            if (record_at(scene, cx, cy).tag != tag) return false;
+            if (tag_at(scene, cx, cy) != tag) return false;
         for (int ch = 0; ch < 3; ++ch) {
             const int v[4] = {at(x, y)[ch], at(x + s, y)[ch], at(x, y + s)[ch], at(x + s, y + s)[ch]};
             const float mean = (v[0] + v[1] + v[2] + v[3]) * 0.25f;
@@ -195,7 +195,7 @@ private:
         if (s < 2) return;
         const bool inside = x + s < scene.width && y + s < scene.height;
         if (inside && (s <= scene.sub_level || matches(x, y, s))) {
-            const int32_t tag = record_at(scene, x + s, y + s).tag;
+            const int32_t tag = tag_at(scene, x + s, y + s);
             for (int i = 0; i <= s; ++i)
                 for (int j = 0; j <= s; ++j) {
                     const float u = static_cast<float>(j) / s, v = static_cast<float>(i) / s;
@@ -261,7 +261,6 @@ TEST_F(SubSampling, DeferredShadesEveryPixelFromItsOwnScreenPosition) {
         std::vector<uint8_t> expected = render_with(normal);
         DeferredEngine deferred;
         EXPECT_EQ(render_with(deferred), expected) << grid;
-        EXPECT_EQ(record_at(scene, 39, 29).screen.x, 39);
     }
 }
 

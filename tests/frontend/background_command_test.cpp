@@ -53,11 +53,11 @@ TEST_F(BackgroundCommand, MountainsColoursPrimaryAndReflectedRays) {
     EXPECT_EQ(scene.background->shader, mountains);
     current_engine->render(scene);
 
-    const ShadeRecord& sky = scene.pixel_records[0];
+    const ShadeRecord sky = stored_record(0);
     ASSERT_EQ(sky.prim, scene.background);
     expect_sky(pixel(0, 0), sky.dir);
 
-    const ShadeRecord& ball = scene.pixel_records[8 * 16 + 8];
+    const ShadeRecord ball = stored_record(8 * 16 + 8);
     ASSERT_NE(ball.prim, scene.background);
     const Vec3 mirrored = ball.dir - ball.normal * (2 * dot(ball.dir, ball.normal));
     expect_sky(pixel(8, 8), mirrored);

@@ -57,7 +57,7 @@ protected:
     // What the centre pixel's primary ray hits after a frame.
     const PrimitiveBase* centre_hit() {
         current_engine->render(scene);
-        return scene.pixel_records[(scene.height / 2) * scene.width + scene.width / 2].prim;
+        return scene.pixel_records.rest[(scene.height / 2) * scene.width + scene.width / 2].prim;
     }
 
     Sphere* sphere = nullptr;

@@ -528,7 +528,7 @@ TEST(GeometryWatertight, AnAxisAlignedViewOfABallShowsNoBackgroundInsideIt) {
                 const float dx = static_cast<float>(x - kSide / 2), dy = static_cast<float>(y - kSide / 2);
                 if (dx * dx + dy * dy > radius * radius) continue;
                 ++inside;
-                background += scene.pixel_records[y * kSide + x].prim == scene.background;
+                background += scene.pixel_records.rest[y * kSide + x].prim == scene.background;
             }
         }
         EXPECT_GT(inside, 3000);

@@ -170,7 +170,7 @@ TEST_F(Filters, ThreadCountDoesNotChangeAByte) {
         std::vector<uint8_t> results[2];
         for (int t = 0; t < 2; ++t) {
             make_frame(97, 61);
-            for (size_t i = 0; i < scene.pixel_records.size(); ++i) scene.pixel_records[i].tag = static_cast<int>(i % 3);
+            for (size_t i = 0; i < scene.pixel_records.size(); ++i) scene.pixel_records.tags[i] = static_cast<int>(i % 3);
             omp_set_num_threads(t == 0 ? 1 : std::max(all_threads, 4));
             run(std::string("add_post ") + chain);
             for (int frame = 0; frame < 2; ++frame) {

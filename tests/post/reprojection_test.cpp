@@ -33,7 +33,7 @@ protected:
     }
     int sphere_pixels() const {
         int n = 0;
-        for (const ShadeRecord& r : scene.pixel_records) n += r.prim == sphere;
+        for (const PixelRest& r : scene.pixel_records.rest) n += r.prim == sphere;
         return n;
     }
     // Every pixel is black or carries the code of itself or a neighbour; returns how many
@@ -86,7 +86,7 @@ TEST_F(Reprojection, StillCameraRedrawsTheShowcaseOnEveryObjectPixel) {
     run_post_chain();
     int object_pixels = 0, moved = 0;
     for (size_t i = 0; i < scene.pixel_records.size(); ++i) {
-        if (scene.pixel_records[i].prim == scene.background) continue;
+        if (scene.pixel_records.rest[i].prim == scene.background) continue;
         ++object_pixels;
         moved += std::memcmp(&scene.frame_image[i * 3], &frame[i * 3], 3) != 0;
     }

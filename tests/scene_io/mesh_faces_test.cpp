@@ -54,7 +54,7 @@ protected:
         current_engine->render(scene);
         run_post_chain();
         Result r{scene.frame_image, {}, {}};
-        for (const ShadeRecord& rec : scene.pixel_records) r.tags.push_back(rec.tag);
+        r.tags = scene.pixel_records.tags;
         list_objects(scene, [](const char* line) { listed += line; });
         r.list = std::exchange(listed, "");
         return r;

@@ -94,7 +94,7 @@ TEST_F(ModelShading, SmoothNormalsShadeATessellatedBallAsTheSphere) {
     const std::vector<uint8_t> sphere = render();
     std::vector<bool> inner(kSide * kSide);
     for (int i = 0; i < kSide * kSide; ++i) {
-        const ShadeRecord& r = scene.pixel_records[i];
+        const ShadeRecord r = stored_record(i);
         inner[i] = r.prim != scene.background && std::fabs(dot(normalized(r.hit_point), r.dir)) > 0.5f;
     }
     const auto worst = [&](const std::vector<uint8_t>& image) {

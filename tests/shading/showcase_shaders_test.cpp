@@ -42,7 +42,7 @@ TEST(ShowcaseShaders, EveryShaderOnEveryObjectGivesAFrameThatIsNotBlack) {
                                  w == "refraction" || w == "transparency";
         bool lit = false;
         for (size_t i = 0; i < scene.pixel_records.size(); ++i) {
-            if (!whole_frame && scene.pixel_records[i].prim == scene.background) continue;
+            if (!whole_frame && scene.pixel_records.rest[i].prim == scene.background) continue;
             const uint8_t* p = &scene.frame_image[i * 3];
             lit = lit || p[0] > 0 || p[1] > 0 || p[2] > 0;
         }

@@ -150,7 +150,7 @@ TEST_F(ShadingSurfaces, BwfilterOnItsOwnShowsTheGreyBehindIt) {
     for (const auto& c : cases) {
         ball->shader = c.shader;
         trace_pixel(8, 8);
-        const ShadeRecord& rec = scene.pixel_records[8 * 16 + 8];
+        const ShadeRecord rec = stored_record(8 * 16 + 8);
         EXPECT_EQ(rec.prim, ball);
         EXPECT_EQ(rec.tag, ball->objnum);
         const uint8_t* p = &scene.frame_image[(8 * 16 + 8) * 3];

@@ -57,7 +57,7 @@ TEST_F(ShadingTrace, MissStoresTheBackgroundRecordAndColour) {
 
     EXPECT_EQ(pixel(300, 300)[0], 200);
     EXPECT_EQ(pixel(300, 300)[2], 200);
-    const ShadeRecord& rec = scene.pixel_records[300 * 512 + 300];
+    const ShadeRecord rec = stored_record(300 * 512 + 300);
     Ray primary;
     prepare_ray(primary, primary_direction(*scene.camera, 300, 300));
     EXPECT_EQ(rec.prim, scene.background);
@@ -81,14 +81,17 @@ TEST_F(ShadingTrace, FractionalPositionsTruncateTowardZero) {
         {std::nanf(""), 0, -1},  {1e20f, 0, -1}, {0, -1e20f, -1},
     };
     for (const Case& c : cases) {
-        for (ShadeRecord& r : scene.pixel_records) r.tag = UNTRACED;
+        std::fill(scene.pixel_records.tags.begin(), scene.pixel_records.tags.end(), UNTRACED);
         trace_pixel(c.x, c.y);
         for (int i = 0; i < 8 * 4; ++i) {
-            const ShadeRecord& r = scene.pixel_records[i];
+            const ShadeRecord r = stored_record(i);
             if (i == c.slot) {
+                // The record of the ray through (x, y), in the slot of the pixel it falls in.
+                Ray primary;
+                prepare_ray(primary, primary_direction(*scene.camera, c.x, c.y));
                 EXPECT_EQ(r.tag, scene.background->objnum) << c.x << "," << c.y;
-                EXPECT_EQ(r.screen.x, c.x);
-                EXPECT_EQ(r.screen.y, c.y);
+                EXPECT_EQ(r.dir, primary.dir) << c.x << "," << c.y;
+                EXPECT_EQ(r.screen, (Vec3{float(i % 8), float(i / 8), 0}));
             } else {
                 EXPECT_EQ(r.tag, UNTRACED) << c.x << "," << c.y << " slot " << i;
             }
@@ -148,22 +151,23 @@ TEST_F(ShadingTrace, PixelSpansAreTracedAsPixelByPixel) {
     int shown = 0;  // slots that show a primitive, not the sky
     for (const Span& span : spans) {
         SCOPED_TRACE(testing::Message() << span.x << "," << span.y << " x " << span.count);
-        for (ShadeRecord& r : scene.pixel_records) r.tag = UNTRACED;
+        std::fill(scene.pixel_records.tags.begin(), scene.pixel_records.tags.end(), UNTRACED);
         std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
         seed_rand15_stream(3, 1);
         for (int i = 0; i < span.count; ++i) trace_pixel(span.x + i, span.y);
         const std::vector<uint8_t> one_by_one = scene.frame_image;
-        const std::vector<ShadeRecord> records = scene.pixel_records;
+        std::vector<ShadeRecord> records(scene.pixel_records.size());
+        for (size_t slot = 0; slot < records.size(); ++slot) records[slot] = stored_record(slot);
         const int after_one_by_one = rand15();
 
-        for (ShadeRecord& r : scene.pixel_records) r.tag = UNTRACED;
+        std::fill(scene.pixel_records.tags.begin(), scene.pixel_records.tags.end(), UNTRACED);
         std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
         seed_rand15_stream(3, 1);
         trace_pixels(span.x, span.y, span.count);
         EXPECT_EQ(rand15(), after_one_by_one);
         EXPECT_EQ(scene.frame_image, one_by_one);
         for (size_t slot = 0; slot < records.size(); ++slot) {
-            expect_same_record(scene.pixel_records[slot], records[slot], slot);
+            expect_same_record(stored_record(slot), records[slot], slot);
             shown += records[slot].tag != UNTRACED && records[slot].prim != scene.background;
         }
     }

@@ -42,6 +42,13 @@ Sphere* sphere_scene(int side, Vec3 pos, float radius) {
     return sphere;
 }
 
+ShadeRecord stored_record(size_t slot) {
+    const size_t width = static_cast<size_t>(scene.width);
+    ShadeRecord rec;
+    scene.pixel_records.load(slot, static_cast<int>(slot % width), static_cast<int>(slot / width), rec);
+    return rec;
+}
+
 int32_t object_number(size_t i) {
     const PrimitiveBase* p = scene.primitives[i];
     return p->face_objnum(p->face_at(i));

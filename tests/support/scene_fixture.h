@@ -16,6 +16,9 @@ void finish_scene();
 // an entry that is a mesh's face.
 int32_t object_number(size_t i);
 
+// The record pixel_records holds for slot i (pixel (i mod width, i / width)), whole.
+ShadeRecord stored_record(size_t slot);
+
 class Sphere;
 // A fresh side x side scene holding one grey sphere shaded by "general", seen from the
 // origin along +z with up +y, finished. Returns the sphere.
