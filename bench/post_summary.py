@@ -6,13 +6,15 @@
 Each POST_JSON is one post_bench run (Google Benchmark JSON); every figure is the median
 over the runs. Per filter, frame side and thread count: milliseconds, the ratio to a plain
 copy of the frame at the same side and threads, and for the filters OpenCV also runs, the
-ratio of OpenCV's time to orvex's (orvex's speed as a fraction of OpenCV's).
+ratio of OpenCV's time to orvex's (orvex's speed as a fraction of OpenCV's). The
+per-pixel filters have a target: within 3 x the copy.
 """
 import json
 import re
 import statistics
 import sys
 
+PER_PIXEL = ("greyscale", "invert", "hilight", "blend")
 NAME = re.compile(r"^(copy|post|opencv)/(?:([^/]+)/)?(\d+)/threads:(\d+)")
 
 
@@ -28,8 +30,8 @@ def main(paths):
                 key = (kind, label or "", int(side), int(threads))
                 times.setdefault(key, []).append(b["real_time"])  # in ms: the figures' unit
     ms = {k: statistics.median(v) for k, v in times.items()}
-    print("| filter | side | threads | ms | x copy | speed vs OpenCV filter2D |")
-    print("|---|---|---|---|---|---|")
+    print("| filter | side | threads | ms | x copy | speed vs OpenCV filter2D | target | met? |")
+    print("|---|---|---|---|---|---|---|---|")
     for (kind, label, side, threads), t in sorted(ms.items(), key=lambda kv: (kv[0][2], kv[0][3], kv[0][0] != "copy")):
         if kind == "opencv":
             continue
@@ -37,7 +39,10 @@ def main(paths):
         cv = ms.get(("opencv", label, side, threads))
         ratio = f"{t / copy:.1f}" if copy and kind == "post" else ""
         versus = f"{cv / t:.2f} (OpenCV {cv:.3f} ms)" if cv else ""
-        print(f"| {label or 'frame copy'} | {side} | {threads} | {t:.3f} | {ratio} | {versus} |")
+        target = verdict = ""
+        if label in PER_PIXEL:
+            target, verdict = "<= 3 x copy", ("met" if copy and t / copy <= 3 else "NOT met")
+        print(f"| {label or 'frame copy'} | {side} | {threads} | {t:.3f} | {ratio} | {versus} | {target} | {verdict} |")
 
 
 if __name__ == "__main__":

@@ -190,8 +190,10 @@ def main():
         elif figure == "r1":
             threads = int(parts[1].split(":")[1])
             ms = median(orvex, name, "real_time")
+            # Ten times POV-Ray's speed with all threads, three times with one.
+            limit = 0.1 if threads == all_threads else 1 / 3
             table.add(f"r1 frame {label} (ms)", ms, "POV-Ray trace", pov_median(results, threads),
-                      "<= 0.1", at_most(0.1))
+                      f"<= {limit:.3g}", at_most(limit))
             if threads == all_threads:
                 table.add(f"r1 frames per second {label}", 1e3 / ms if ms else None, "100 fps", 100.0,
                           ">= 1", at_least(1.0))
@@ -205,11 +207,20 @@ def main():
                 base = None if kind == "plain" else median(orvex, plain, counter)
                 table.add(f"model {label} {what}", value, "plain" if base is not None else "", base)
         elif figure == "showcase":
+            # showcase/640 (its own 640 x 480) and showcase/1080 (1920 x 1080).
             ms = median(orvex, name, "real_time")
             table.add(f"showcase frame {label} (ms)", ms, "", None)
-            if parts[-1] == f"threads:{all_threads}":
-                table.add(f"showcase frames per second {label}", 1e3 / ms if ms else None, "20 fps", 20.0, ">= 1",
-                          at_least(1.0))
+            if parts[-1] != f"threads:{all_threads}":
+                continue
+            fps = 20.0 if parts[1] == "640" else 15.0
+            table.add(f"showcase frames per second {label}", 1e3 / ms if ms else None, f"{fps:g} fps", fps, ">= 1",
+                      at_least(1.0))
+            if parts[1] == "1080":
+                small = median(orvex, name.replace("/1080/", "/640/", 1), "real_time")
+                table.add(f"showcase frame 1080 over 640 x 480 {parts[-1]} (x; 6.75 x the pixels)",
+                          ms / small if ms and small else None, "7 x", 7.0, "<= 1", at_most(1.0))
+                table.add("showcase 1080: memory beside the picture (bytes/pixel)",
+                          median(orvex, name, "bytes_per_pixel"), "64 bytes", 64.0, "<= 1", at_most(1.0))
         elif figure == "engine":
             # engine/NAME/SCENE/SIDE/threads:N against the normal engine on the same frame.
             engine, where, threads = parts[1], parts[2], parts[-1]
