@@ -20,6 +20,17 @@ int no_state(void** state, char*) {
 
 void no_destroy(void*) {}
 
+// Vector v (0, 1, 2) of the 48 bytes of sixteen pixels, byte j holding byte (16v + j) / 3
+// of per_pixel: a value a pixel spread over its three channels.
+__attribute__((target("ssse3"))) inline __m128i spread_pixels(__m128i per_pixel, int v) {
+    alignas(16) static constexpr int8_t kSpread[3][16] = {
+        {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
+        {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
+        {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15},
+    };
+    return _mm_shuffle_epi8(per_pixel, _mm_load_si128(reinterpret_cast<const __m128i*>(kSpread[v])));
+}
+
 // hilight: the tag to keep.
 int hilight_create(void** state, char* options) {
     char* rest = nullptr;
@@ -37,12 +48,36 @@ int hilight_create(void** state, char* options) {
     return 1;
 }
 
+// Sixteen pixels (48 bytes) at a time: the tags compared four by four and packed to a
+// byte a pixel, which is spread over the pixel's three bytes to choose between each byte
+// and its quarter. Returns the first pixel not done; the caller finishes from there.
+__attribute__((target("ssse3"))) size_t hilight_ssse3(uint8_t* image, const int32_t* tags, size_t p, size_t end,
+                                                      int32_t keep) {
+    const __m128i key = _mm_set1_epi32(keep), low_six = _mm_set1_epi8(0x3f);
+    for (; p + 16 <= end; p += 16) {
+        const auto equal = [&](size_t at) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(tags + at)), key);
+        };
+        const __m128i kept = _mm_packs_epi16(_mm_packs_epi32(equal(p), equal(p + 4)),
+                                             _mm_packs_epi32(equal(p + 8), equal(p + 12)));
+        __m128i* at = reinterpret_cast<__m128i*>(image + p * 3);
+        for (int v = 0; v < 3; ++v) {
+            const __m128i bytes = _mm_loadu_si128(at + v), m = spread_pixels(kept, v);
+            const __m128i quarter = _mm_and_si128(_mm_srli_epi16(bytes, 2), low_six);
+            _mm_storeu_si128(at + v, _mm_or_si128(_mm_and_si128(m, bytes), _mm_andnot_si128(m, quarter)));
+        }
+    }
+    return p;
+}
+
 void hilight_apply(void* state) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
     const int32_t keep = *static_cast<int32_t*>(state);
     uint8_t* const image = scene.frame_image.data();
     const int32_t* const tags = scene.pixel_records.tags.data();
     for_each_row([=](size_t at, size_t n) {
-        for (size_t p = at / 3; p < (at + n) / 3; ++p) {
+        const size_t end = (at + n) / 3;
+        for (size_t p = ssse3 ? hilight_ssse3(image, tags, at / 3, end, keep) : at / 3; p < end; ++p) {
             if (tags[p] == keep) continue;
             // v x 0.25 truncated, for a byte v.
             for (size_t c = p * 3; c < p * 3 + 3; ++c) image[c] = static_cast<uint8_t>(image[c] >> 2);
@@ -78,12 +113,6 @@ __attribute__((target("ssse3"))) int greyscale_ssse3(uint8_t* row, int pixels) {
          {-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1},
          {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15}},
     };
-    // Byte j of output vector v repeats grey value (16v + j) / 3.
-    alignas(16) static constexpr int8_t kSpread[3][16] = {
-        {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
-        {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
-        {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15},
-    };
     const auto mask = [](const int8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); };
     const __m128i zero = _mm_setzero_si128(), third = _mm_set1_epi16(static_cast<short>(43691));
     int p = 0;
@@ -101,7 +130,7 @@ __attribute__((target("ssse3"))) int greyscale_ssse3(uint8_t* row, int pixels) {
         lo = _mm_srli_epi16(_mm_mulhi_epu16(lo, third), 1);
         hi = _mm_srli_epi16(_mm_mulhi_epu16(hi, third), 1);
         const __m128i grey = _mm_packus_epi16(lo, hi);
-        for (int v = 0; v < 3; ++v) _mm_storeu_si128(at + v, _mm_shuffle_epi8(grey, mask(kSpread[v])));
+        for (int v = 0; v < 3; ++v) _mm_storeu_si128(at + v, spread_pixels(grey, v));
     }
     return p;
 }

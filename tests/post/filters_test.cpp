@@ -120,9 +120,10 @@ TEST_F(Filters, BlendHoldsAStillFrameAndStartsFromItsFirstFrame) {
     EXPECT_EQ(at(0, 0)[0], 120);
 }
 
-// greyscale and blend compute in integers (greyscale 16 pixels at a time where the CPU can,
-// the rest of a row one by one); every input must give what the float formulas give.
-TEST_F(Filters, GreyscaleAndBlendEqualTheirFloatFormulasForEveryInput) {
+// greyscale, blend and hilight compute in integers (greyscale and hilight 16 pixels at a
+// time where the CPU can, the rest of a row one by one); every input must give what the
+// float formulas give.
+TEST_F(Filters, GreyscaleBlendAndHilightEqualTheirFloatFormulasForEveryInput) {
     make_frame(766, 1);  // every sum of three bytes
     run("add_post greyscale");
     for (int sum = 0; sum <= 765; ++sum) {
@@ -145,6 +146,23 @@ TEST_F(Filters, GreyscaleAndBlendEqualTheirFloatFormulasForEveryInput) {
     for (int c = 0; c < 256; ++c)
         for (int q = 0; q < 256; ++q)
             ASSERT_EQ(at(q, c)[1], static_cast<int>(std::min(c * 0.6f + q * 0.4f, 255.0f))) << c << " " << q;
+
+    make_frame(263, 3);  // every byte in every channel; rows end off the 16-pixel blocks
+    run("add_post hilight 1");
+    const int32_t tags[] = {1, 0, UNTRACED, -1, 1, 2, 1 << 16 | 1};
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 263; ++x) {
+            set(x, y, {x % 256, (x + 85 * y) % 256, 255 - x % 256});
+            scene.pixel_records.tags[static_cast<size_t>(y) * 263 + x] = tags[(x * 3 + y) % 7];
+        }
+    run_post_chain();
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 263; ++x) {
+            const bool kept = tags[(x * 3 + y) % 7] == 1;
+            const int in[3] = {x % 256, (x + 85 * y) % 256, 255 - x % 256};
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(at(x, y)[c], kept ? in[c] : static_cast<int>(in[c] * 0.25f)) << x << "," << y << " " << c;
+        }
 }
 
 TEST_F(Filters, AFrameWithoutRowsIsLeftAlone) {
