@@ -10,6 +10,7 @@
 #include "core/scene.h"
 #include "geometry/primitive.h"
 #include "geometry/stack_bvh.h"
+#include "shading/shading_math.h"
 #include "shading/trace.h"
 
 int max_shadow_samples = 200;
@@ -144,7 +145,7 @@ void specular_term(ShadeRecord& rec, int i, const LightPath& path, Color& sum) {
     normalize(rec.dir);
     float s = dot(r, rec.dir);
     if (s < 0) s = 0;
-    sum += light.specular * rec.prim->specular * std::pow(s, rec.prim->spec_alpha) * c;
+    sum += light.specular * rec.prim->specular * specular_power(s, rec.prim->spec_alpha) * c;
 }
 
 void shadow_factor(const ShadeRecord& rec, float& v, int& n) {

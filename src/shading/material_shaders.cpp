@@ -7,6 +7,7 @@
 #include "core/scene.h"
 #include "geometry/primitive.h"
 #include "shading/lighting.h"
+#include "shading/shading_math.h"
 #include "shading/trace.h"
 
 int max_gloss_samples = 200;
@@ -34,7 +35,7 @@ void general(ShadeRecord& rec, Color& out) {
     if (prim.reflect > 0) {
         // A ripple that runs outward from pos as the frame clock advances.
         float d = length(rec.hit_point - prim.pos);
-        float c = std::cos((d - static_cast<float>(scene.clock_ms) * 0.00033333333f) * 3);
+        float c = ripple_cos((d - static_cast<float>(scene.clock_ms) * 0.00033333333f) * 3);
         rec.normal += (rec.hit_point - prim.pos) * c * 0.02f;
     }
 
