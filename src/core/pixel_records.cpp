@@ -7,7 +7,8 @@ void PixelRecords::assign(size_t slots) {
     hit_points.assign(slots, zero.hit_point);
     normals.assign(slots, zero.normal);
     dirs.assign(slots, zero.dir);
-    rest.assign(slots, PixelRest{zero.prim, zero.face, zero.light_index});
+    rest.assign(slots, PixelRest{zero.prim, zero.face, static_cast<int16_t>(zero.light_index),
+                                 static_cast<int16_t>(zero.depth)});
 }
 
 void PixelRecords::release() {

@@ -10,16 +10,19 @@
 
 #include "core/shade_record.h"
 
-// A record's fields that no filter reads apart.
+// A record's fields that no filter reads apart. A stored record's light index is below
+// kMaxLights and its depth 0 but for the one or two levels a shader moves it by, so
+// both fit 16 bits.
 struct PixelRest {
     const PrimitiveBase* prim = nullptr;
     int32_t face = -1;
-    int32_t light_index = 0;
+    int16_t light_index = 0;
+    int16_t depth = 0;
 };
 static_assert(sizeof(PixelRest) == 16);
 
-// Every stored record is a primary one: its origin is zero, its depth 0 and its screen
-// position the pixel's own, so none of these is kept. (trace_pixel at a fractional
+// Every stored record is a primary one: its origin is zero and its screen position the
+// pixel's own, so neither is kept. (trace_pixel at a fractional
 // position, and the super sampler's jittered centre sample, store their record with the
 // position of the pixel they fall in.)
 struct PixelRecords {
@@ -36,12 +39,13 @@ struct PixelRecords {
     void release();
 
     void store(size_t slot, const ShadeRecord& rec) {
-        assert(rec.depth == 0 && rec.origin == Vec3{} && rec.screen.z == 0);
+        assert(rec.origin == Vec3{} && rec.screen.z == 0);
+        assert(rec.light_index == static_cast<int16_t>(rec.light_index) && rec.depth == static_cast<int16_t>(rec.depth));
         tags[slot] = rec.tag;
         hit_points[slot] = rec.hit_point;
         normals[slot] = rec.normal;
         dirs[slot] = rec.dir;
-        rest[slot] = {rec.prim, rec.face, rec.light_index};
+        rest[slot] = {rec.prim, rec.face, static_cast<int16_t>(rec.light_index), static_cast<int16_t>(rec.depth)};
     }
 
     // The record stored in slot, which holds pixel (x, y).
@@ -55,7 +59,7 @@ struct PixelRecords {
         rec.hit_point = hit_points[slot];
         rec.dir = dirs[slot];
         rec.normal = normals[slot];
-        rec.depth = 0;
+        rec.depth = r.depth;
         rec.face = r.face;
     }
 };

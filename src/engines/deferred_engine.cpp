@@ -85,8 +85,8 @@ void interpolate_records(int x, int y, int s) {
     };
     const std::array<Vec3, 4> hit = corners(records.hit_points), dir = corners(records.dirs),
                               normal = corners(records.normals);
-    // A stored record's origin, depth and screen position are implied (zero, 0 and its
-    // pixel's), as TL's are; light_index stays as the slot had it.
+    // A stored record's origin and screen position are implied (zero and its pixel's), as
+    // TL's are; light_index stays as the slot had it.
     const int32_t tag = records.tags[tl];
     const PixelRest named = records.rest[tl];
     const float w = 1.0f / static_cast<float>(s);
@@ -100,6 +100,7 @@ void interpolate_records(int x, int y, int s) {
             records.tags[slot] = tag;
             records.rest[slot].prim = named.prim;
             records.rest[slot].face = named.face;
+            records.rest[slot].depth = named.depth;
             records.hit_points[slot] = bilinear(hit, u, v);
             records.dirs[slot] = bilinear(dir, u, v);
             records.normals[slot] = bilinear(normal, u, v);

@@ -41,6 +41,8 @@ TEST(PixelRecords, GiveTheStoredRecordsBack) {
     lit = hit;
     lit.light_index = 29;
     lit.tag = UNTRACED;
+    lit.depth = 1;  // the checker shader raises its record's depth
+    miss.depth = -1;
     const ShadeRecord* stored[] = {&hit, nullptr, &face, &miss, nullptr, &lit};
 
     PixelRecords planes;
