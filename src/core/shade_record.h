@@ -21,6 +21,9 @@ struct ShadeRecord {
     Vec3 normal;
     int32_t depth = 0;
     int32_t face = -1;  // which face of a model's mesh prim stands for here; -1 for a whole object
+    // That face's facet normal where the hit that made the record gave it; zero where it
+    // is not known (a whole object, or a record loaded from the pixel records).
+    Vec3 facet;
 };
 
 // A surface shader: shades the record and writes or adds its colour into out.

@@ -13,6 +13,7 @@ struct HitRecord {
     float t = kEmptyBoxLimit;  // distance along the ray's unit direction
     Vec3 point;
     int32_t face = -1;  // the face of a mesh's faces that prim stands for, else -1
+    Vec3 facet;         // that face's facet normal, as its leaf record makes it; else zero
 };
 
 // Type codes of the `type` field.

@@ -177,6 +177,7 @@ bool StackBVH::closest_hit(const Ray& ray, HitRecord& hit) const {
     if (found == nullptr) return false;
     hit.prim = found;
     hit.face = face;
+    if (face >= 0) hit.facet = leaf_normal(*found_leaf);
     hit.point = ray.origin + ray.dir * hit.t;
     return true;
 }

@@ -262,6 +262,7 @@ int closest_hits(const TreeView& t, const Ray* rays, HitRecord* hits, int count)
         if (found[lane] == nullptr) continue;
         hits[lane].prim = found[lane];
         hits[lane].face = face;
+        if (face >= 0) hits[lane].facet = leaf_normal(*found_leaf[lane]);
         hits[lane].point = rays[lane].origin + rays[lane].dir * hits[lane].t;
         hit_lanes |= 1 << lane;
     }

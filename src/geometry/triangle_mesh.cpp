@@ -15,13 +15,13 @@ bool MeshFaces::triangle_corners(int32_t face, Vec3 (&corners)[3]) const {
     return true;
 }
 
-Vec3 MeshFaces::face_normal_at(Vec3 p, int32_t face) const {
+Vec3 MeshFaces::face_normal(Vec3 p, int32_t face, Vec3 facet) const {
     const int32_t shading = mesh->face_shading(face);
-    const Vec3 n = mesh->normals[static_cast<size_t>(face)];
-    if (shading < 0) return n;
+    if (shading < 0 && !(facet == Vec3{})) return facet;
     Vec3 v[3];
     mesh->face_corners(face, v);
-    return shaded_normal(v, n, shading, p);
+    const Vec3 n = facet_normal(v[0], v[1], v[2]);
+    return shading < 0 ? n : shaded_normal(v, n, shading, p);
 }
 
 void MeshFaces::surface_colours(Vec3 p, int32_t face, Color& ambient_colour, Color& diffuse_colour) const {
@@ -31,14 +31,17 @@ void MeshFaces::surface_colours(Vec3 p, int32_t face, Color& ambient_colour, Col
     if (shading < 0) return;  // a plain facet: the corners are not needed
     Vec3 v[3];
     mesh->face_corners(face, v);
-    shaded_colours(v, mesh->normals[static_cast<size_t>(face)], shading, p, ambient_colour, diffuse_colour);
+    shaded_colours(v, facet_normal(v[0], v[1], v[2]), shading, p, ambient_colour, diffuse_colour);
 }
 
 bool MeshFaces::intersect(const Ray& ray, HitRecord& hit) const {
     if (hit.face < 0) return false;
     Vec3 v[3];
     mesh->face_corners(hit.face, v);
-    return triangle_hit(v[0], v[1], v[2], mesh->normals[static_cast<size_t>(hit.face)], ray, hit);
+    const Vec3 facet = facet_normal(v[0], v[1], v[2]);
+    if (!triangle_hit(v[0], v[1], v[2], facet, ray, hit)) return false;
+    hit.facet = facet;
+    return true;
 }
 
 Triangle* MeshFaces::make_triangle(int32_t face) const {

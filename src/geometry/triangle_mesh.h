@@ -1,6 +1,6 @@
 #pragma once
-// A model's triangles without a record each: shared vertices, and a face's three corners,
-// normal and shading record in arrays. The faces of one material share one record
+// A model's triangles without a record each: shared vertices, and a face's three corners
+// and shading record in arrays. The faces of one material share one record
 // (MeshFaces), which the scene's list holds in each of their places (so the list says
 // which material a face has), so that every face keeps its object number, and hit and
 // shade records name the face beside the record.
@@ -19,12 +19,11 @@ class Triangle;
 struct TriangleMesh {
     std::vector<Vec3> vertices;
     std::vector<int32_t> corners;   // three a face, into vertices, in the face's order
-    std::vector<Vec3> normals;      // by face: facet_normal of its corners, kept for shading
     std::vector<int32_t> shading;   // by face: its record in mesh_shading.faces or -1; empty for none
     std::vector<std::unique_ptr<MeshFaces>> records;
     int32_t first_objnum = 0;  // face f is object first_objnum + f
 
-    int32_t face_count() const { return static_cast<int32_t>(normals.size()); }
+    int32_t face_count() const { return static_cast<int32_t>(corners.size() / 3); }
     void face_corners(int32_t face, Vec3 (&v)[3]) const {
         const int32_t* c = &corners[3 * static_cast<size_t>(face)];
         v[0] = vertices[static_cast<size_t>(c[0])];
@@ -51,16 +50,18 @@ public:
     }
     int32_t face_objnum(int32_t face) const override { return mesh->first_objnum + face; }
     bool triangle_corners(int32_t face, Vec3 (&corners)[3]) const override;
-    Vec3 face_normal_at(Vec3 p, int32_t face) const override;
+    Vec3 face_normal_at(Vec3 p, int32_t face) const override { return face_normal(p, face, {}); }
+    // face_normal_at with the face's facet normal given, as a hit gives it (the mesh keeps
+    // none); zero for one not known, which is made from the corners.
+    Vec3 face_normal(Vec3 p, int32_t face, Vec3 facet) const;
     void surface_colours(Vec3 p, int32_t face, Color& ambient_colour, Color& diffuse_colour) const override;
     // The face hit.face names (hit_again asks for it).
     bool intersect(const Ray& ray, HitRecord& hit) const override;
 
-    // Starts fetching what shading the face reads: its normal, and where the mesh has
+    // Starts fetching what shading the face reads beyond its hit: where the mesh has
     // shading records, its record's number and its corners.
     [[gnu::always_inline]] void prefetch_face(int32_t face) const {
         const auto f = static_cast<size_t>(face);
-        _mm_prefetch(reinterpret_cast<const char*>(&mesh->normals[f]), _MM_HINT_T0);
         if (mesh->shading.empty()) return;
         _mm_prefetch(reinterpret_cast<const char*>(&mesh->shading[f]), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(&mesh->corners[3 * f]), _MM_HINT_T0);

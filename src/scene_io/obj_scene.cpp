@@ -182,7 +182,6 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& kept, 
     const size_t first_objnum = scene.primitives.size(), first_record = mesh_shading.faces.size();
     mesh->first_objnum = static_cast<int32_t>(first_objnum);
     mesh->corners.resize(3 * static_cast<size_t>(kept));
-    mesh->normals.resize(static_cast<size_t>(kept));
     if (shaded > 0) mesh->shading.resize(static_cast<size_t>(kept));
     scene.primitives.resize(first_objnum + static_cast<size_t>(kept));
     mesh_shading.faces.resize(first_record + static_cast<size_t>(shaded));
@@ -196,9 +195,6 @@ void add_faces(const ModelData& model, const SharedStart& start, int64_t& kept, 
             if (place.triangle >= kept) return false;
             const auto t = static_cast<size_t>(place.triangle);
             for (int k = 0; k < 3; ++k) mesh->corners[3 * t + static_cast<size_t>(k)] = face.vertex[corners[k]];
-            Vec3 v[3];
-            mesh->face_corners(static_cast<int32_t>(t), v);
-            mesh->normals[t] = facet_normal(v[0], v[1], v[2]);
             FaceShading shading;
             if (face_shading(model, face, corners, start, shading)) {
                 const size_t r = first_record + static_cast<size_t>(place.shaded);

@@ -71,7 +71,8 @@ void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
 }
 
 // Starts fetching what shading the found hits among the count (bit i for hits[i]) reads: a
-// triangle's 216 bytes, or a mesh face's corners (its record is shared, and in the cache).
+// triangle's 216 bytes, or what a mesh face needs beyond its hit (its record is shared, and
+// in the cache).
 // The cache misses of neighbouring pixels' primitives then overlap instead of coming one
 // after another. Always inline: GCC counts a function of prefetches alone as one without
 // effects and drops its calls.
@@ -105,6 +106,7 @@ void primary_record(float x, float y, const Ray& ray, const HitRecord& hit, bool
     rec.normal = {};
     rec.depth = 0;
     rec.face = found ? hit.face : -1;
+    rec.facet = found ? hit.facet : Vec3{};
 }
 
 void shade_sample(float x, float y, const Ray& ray, const HitRecord& hit, bool found, ShadeRecord& rec,
@@ -199,6 +201,7 @@ void follow_ray(ShadeRecord& child, Color& out) {
     if (nearest_hit(ray, hit)) {
         child.prim = hit.prim;
         child.face = hit.face;
+        child.facet = hit.facet;
         child.hit_point = hit.point;
         child.dir = ray.dir;
         shade(child.prim, child, out);
@@ -215,5 +218,9 @@ bool past_max_recurs(const ShadeRecord& rec) {
 }
 
 void store_unit_normal(ShadeRecord& rec) {
-    rec.normal = normalized(rec.prim->face_normal_at(rec.hit_point, rec.face));
+    // Only a mesh's records stand for faces (MeshFaces is final: no virtual call); the hit
+    // gave the face's facet normal.
+    const Vec3 n = rec.face >= 0 ? static_cast<const MeshFaces*>(rec.prim)->face_normal(rec.hit_point, rec.face, rec.facet)
+                                 : rec.prim->face_normal_at(rec.hit_point, rec.face);
+    rec.normal = normalized(n);
 }

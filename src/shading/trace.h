@@ -45,11 +45,11 @@ void put_pixel(int x, int y, Color& colour);
 bool is_occluded(Vec3 from, Vec3 d, float max_distance);
 
 // Resets child to a secondary record of parent: origin at the parent's hit point,
-// same prim, face and light_index, tag -1, depth + 1; hit_point, dir and normal zero. Field by
+// same prim, face (and facet) and light_index, tag -1, depth + 1; hit_point, dir and normal zero. Field by
 // field, and inline so that the caller's own clearing of child goes: every reflection
 // makes one, and a whole-record clear compiles to a slow string instruction.
 inline void make_child_record(ShadeRecord& child, const ShadeRecord& parent) {
-    static_assert(sizeof(ShadeRecord) == 88, "make_child_record sets every field");
+    static_assert(sizeof(ShadeRecord) == 96, "make_child_record sets every field");
     child.prim = parent.prim;
     child.screen = {};
     child.tag = -1;
@@ -60,6 +60,7 @@ inline void make_child_record(ShadeRecord& child, const ShadeRecord& parent) {
     child.normal = {};
     child.depth = parent.depth + 1;
     child.face = parent.face;
+    child.facet = parent.facet;
 }
 
 // How far along its own direction a secondary ray starts from the child's origin: that
