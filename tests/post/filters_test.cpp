@@ -120,11 +120,11 @@ TEST_F(Filters, BlendHoldsAStillFrameAndStartsFromItsFirstFrame) {
     EXPECT_EQ(at(0, 0)[0], 120);
 }
 
-// greyscale, blend and hilight compute in integers (greyscale and hilight 16 pixels at a
-// time where the CPU can, the rest of a row one by one); every input must give what the
+// greyscale, blend and hilight compute in integers (in vector blocks where the CPU can, 32
+// then 16 pixels or bytes, the rest of a row one by one); every input must give what the
 // float formulas give.
 TEST_F(Filters, GreyscaleBlendAndHilightEqualTheirFloatFormulasForEveryInput) {
-    make_frame(766, 1);  // every sum of three bytes
+    make_frame(766, 1);  // every sum of three bytes; 23 blocks of 32 pixels, one of 16, 14 pixels
     run("add_post greyscale");
     for (int sum = 0; sum <= 765; ++sum) {
         const int r = std::min(sum, 255), g = std::min(sum - r, 255);
@@ -135,17 +135,21 @@ TEST_F(Filters, GreyscaleBlendAndHilightEqualTheirFloatFormulasForEveryInput) {
         for (int c = 0; c < 3; ++c)
             ASSERT_EQ(at(sum, 0)[c], static_cast<int>(static_cast<float>(sum) * 0.33333334f)) << sum << " channel " << c;
 
-    make_frame(256, 256);  // every pair of a previous byte q (x) and a new one c (y)
+    // Every pair of a previous byte q (x % 256) and a new one c (y); rows of 786 bytes:
+    // 24 blocks of 32, one of 16, 2 bytes.
+    make_frame(262, 256);
     run("add_post blend");
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) set(x, y, {x, x, x});
+        for (int x = 0; x < 262; ++x) set(x, y, {x % 256, x % 256, x % 256});
     run_post_chain();
     for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x) set(x, y, {y, y, y});
+        for (int x = 0; x < 262; ++x) set(x, y, {y, y, y});
     run_post_chain();
     for (int c = 0; c < 256; ++c)
-        for (int q = 0; q < 256; ++q)
-            ASSERT_EQ(at(q, c)[1], static_cast<int>(std::min(c * 0.6f + q * 0.4f, 255.0f))) << c << " " << q;
+        for (int x = 0; x < 262; ++x)
+            for (int ch = 0; ch < 3; ++ch)
+                ASSERT_EQ(at(x, c)[ch], static_cast<int>(std::min(c * 0.6f + x % 256 * 0.4f, 255.0f)))
+                    << c << " " << x % 256 << " channel " << ch;
 
     make_frame(263, 3);  // every byte in every channel; rows end off the 16-pixel blocks
     run("add_post hilight 1");
