@@ -22,9 +22,9 @@ struct PixelRest {
 static_assert(sizeof(PixelRest) == 16);
 
 // Every stored record is a primary one: its origin is zero and its screen position the
-// pixel's own, so neither is kept. (trace_pixel at a fractional
-// position, and the super sampler's jittered centre sample, store their record with the
-// position of the pixel they fall in.)
+// pixel's own, so neither is kept. (trace_pixel at a fractional position, and the super
+// sampler's jittered centre sample, store their record with the position of the pixel
+// they fall in.)
 struct PixelRecords {
     std::vector<int32_t> tags;
     std::vector<Vec3> hit_points;
