@@ -1,5 +1,6 @@
 #pragma once
-// The record every surface shader receives, and the element of the per-pixel records.
+// The record every surface shader receives; the per-pixel records keep it in planes
+// (core/pixel_records.h).
 #include <cstdint>
 
 #include "core/vec3.h"
