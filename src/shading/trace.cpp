@@ -38,6 +38,21 @@ uint8_t to_byte(float& channel) {
     return static_cast<uint8_t>(channel);
 }
 
+// put_pixel's writing, clamps included, at the pixel's three bytes.
+void write_bytes(uint8_t* pixel, Color& colour) {
+    pixel[0] = to_byte(colour.r);
+    pixel[1] = to_byte(colour.g);
+    pixel[2] = to_byte(colour.b);
+}
+
+// Pixels (x, y) to (x + count - 1, y) all lie in the frame and in its buffers, which
+// store_pixel tests pixel by pixel.
+bool span_inside(int x, int y, int count) {
+    if (count <= 0 || x < 0 || y < 0 || y >= scene.height || x > scene.width - count) return false;
+    const size_t last = pixel_index(x + count - 1, y);
+    return last < scene.pixel_records.size() && last * 3 + 2 < scene.frame_image.size();
+}
+
 // In place: a ray built apart and copied over would be read back in 16-byte pieces from
 // its smaller stores, which stalls.
 void set_primary_ray(Ray& ray, float x, float y) {
@@ -160,6 +175,7 @@ void trace_pixels(int x, int y, int count) {
     Ray rays[kRayPacket];
     HitRecord hits[kRayPacket];
     ShadeRecord rec;
+    const bool inside = span_inside(x, y, count);
     for (int first = x; first < x + count; first += kRayPacket) {
         const int size = std::min(kRayPacket, x + count - first);
         primary_rays(*scene.camera, first, y, size, rays);
@@ -170,7 +186,13 @@ void trace_pixels(int x, int y, int count) {
             const float px = static_cast<float>(first + i), py = static_cast<float>(y);
             Color colour;
             shade_sample(px, py, rays[i], hits[i], found >> i & 1, rec, colour);
-            store_pixel(px, py, rec, colour);
+            if (!inside) {
+                store_pixel(px, py, rec, colour);
+                continue;
+            }
+            const size_t slot = pixel_index(first + i, y);
+            write_bytes(&scene.frame_image[slot * 3], colour);
+            scene.pixel_records.store(slot, rec);
         }
     }
 }
@@ -179,10 +201,7 @@ void put_pixel(int x, int y, Color& colour) {
     if (x < 0 || y < 0 || x > scene.width - 1 || y > scene.height - 1) return;
     const size_t at = pixel_index(x, y) * 3;
     if (at + 2 >= scene.frame_image.size()) return;
-    uint8_t* pixel = &scene.frame_image[at];
-    pixel[0] = to_byte(colour.r);
-    pixel[1] = to_byte(colour.g);
-    pixel[2] = to_byte(colour.b);
+    write_bytes(&scene.frame_image[at], colour);
 }
 
 bool is_occluded(Vec3 from, Vec3 d, float max_distance) {
