@@ -14,6 +14,7 @@
 #include "geometry/sphere.h"
 #include "shading/shader_registry.h"
 #include "core/random.h"
+#include "core/ray.h"
 #include "shading/trace.h"
 #include "support/scene_fixture.h"
 
@@ -166,9 +167,17 @@ TEST(NormalEngine, RowsAreMarkedFinishedOnlyOnceTraced) {
 TEST(NormalEngine, DegenerateFrameSizes) {
     build_scene(1, 5);
     NormalEngine().render(scene);
-    for (int y = 0; y < 5; ++y) EXPECT_NE(scene.pixel_records.rest[y].prim, nullptr);
+    for (int y = 0; y < 5; ++y) {  // every row traced at its own position
+        Ray primary;
+        prepare_ray(primary, primary_direction(*scene.camera, 0, static_cast<float>(y)));
+        EXPECT_EQ(scene.pixel_records.dirs[y], primary.dir) << y;
+    }
+    const std::vector<Vec3> dirs = scene.pixel_records.dirs;
+    const std::vector<uint8_t> image = scene.frame_image;
     scene.height = 0;  // nothing traced, nothing touched
     NormalEngine().render(scene);
+    EXPECT_EQ(scene.pixel_records.dirs, dirs);
+    EXPECT_EQ(scene.frame_image, image);
     reset_scene();
 }
 
