@@ -64,19 +64,21 @@ void build_duplicates(State& state, const BenchMesh& mesh, int threads) {
     time_builds(state, std::vector<PrimitiveBase*>(scene.primitives.size(), scene.primitives[0]), threads);
 }
 
-// Rows handed out one at a time, and the rays of neighbouring pixels of a row traced
-// together, as the normal engine does (trace_pixels).
+// Pairs of rows handed out one at a time, and the rays of 4 x 2 neighbouring pixels traced
+// together, as the normal engine does (trace_row_pair; the sides are even).
 long trace_primary(int side) {
     const StackBVH& bvh = *scene.accelerator;
+    constexpr int kColumns = kRayPacket / 2;
     long hits = 0;
 #pragma omp parallel for schedule(dynamic, 1) reduction(+ : hits)
-    for (int y = 0; y < side; ++y) {
-        for (int x = 0; x < side; x += kRayPacket) {
-            const int size = std::min(kRayPacket, side - x);
+    for (int y = 0; y < side; y += 2) {
+        for (int x = 0; x < side; x += kColumns) {
+            const int size = std::min(kColumns, side - x);
             Ray rays[kRayPacket];
             HitRecord found[kRayPacket];
             primary_rays(*scene.camera, x, y, size, rays);
-            hits += std::popcount(static_cast<unsigned>(bvh.closest_hit_packet(rays, found, size)));
+            primary_rays(*scene.camera, x, y + 1, size, rays + size);
+            hits += std::popcount(static_cast<unsigned>(bvh.closest_hit_packet(rays, found, 2 * size)));
         }
     }
     return hits;

@@ -28,7 +28,13 @@ void seed_rand15(uint32_t seed) {
     state = seed;
 }
 
-void seed_rand15_stream(uint32_t a, uint32_t b, uint32_t c) {
+RandState stream_state(uint32_t a, uint32_t b, uint32_t c) {
     // mix(0) is 0: c = 0 keeps the two-part streams as they were.
-    state = mix(base_seed ^ mix(a * 0x9e3779b9u ^ mix(b + 0x632be5abu)) ^ mix(c * 0x27d4eb2fu));
+    return mix(base_seed ^ mix(a * 0x9e3779b9u ^ mix(b + 0x632be5abu)) ^ mix(c * 0x27d4eb2fu));
 }
+
+void seed_rand15_stream(uint32_t a, uint32_t b, uint32_t c) { state = stream_state(a, b, c); }
+
+RandState rand15_state() { return state; }
+
+void set_rand15_state(RandState s) { state = s; }

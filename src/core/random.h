@@ -15,3 +15,10 @@ void seed_rand15(uint32_t seed);
 // row from (frame, row) so that renders repeat exactly whatever the thread count; the
 // other engines give their own number as c, so that their streams differ from its.
 void seed_rand15_stream(uint32_t a, uint32_t b, uint32_t c = 0);
+
+// A stream's whole state: one thread carries several streams on in turn by switching
+// between their states (the normal engine shades two rows, each from its own stream).
+using RandState = uint32_t;
+RandState stream_state(uint32_t a, uint32_t b, uint32_t c = 0);  // what seed_rand15_stream starts from
+RandState rand15_state();
+void set_rand15_state(RandState s);

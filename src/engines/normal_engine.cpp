@@ -34,19 +34,29 @@ void NormalEngine::render(Scene& s) {
     stop_frame = false;
     clear_finished_rows(height);
     HookClock::time_point next_hook = HookClock::now() + kHookInterval;
+    // Rows go out in pairs, whose primary rays are traced in packets of 4 x 2 pixels.
+    const int pairs = height / 2 + height % 2;
 #pragma omp parallel for schedule(dynamic, 1)
-    for (int y = 0; y < height; ++y) {
+    for (int pair = 0; pair < pairs; ++pair) {
         // Once the hook has ended the frame the remaining rows are skipped (a parallel
         // loop cannot be left early).
         if (stopping.load(std::memory_order_relaxed)) continue;
+        const int y = 2 * pair;
+        const int rows = std::min(2, height - y);
         // Each row draws from its own stream, so a render repeats whatever thread traces it.
-        seed_rand15_stream(frame, static_cast<uint32_t>(y));
-        trace_pixels(0, y, width);
-        mark_row_finished(y);  // the hook may show the row from now on
-        int done = rows_done.fetch_add(1, std::memory_order_relaxed) + 1;
+        if (rows == 2) {
+            RandState streams[2] = {stream_state(frame, static_cast<uint32_t>(y)),
+                                    stream_state(frame, static_cast<uint32_t>(y + 1))};
+            trace_row_pair(0, y, width, streams);
+        } else {
+            seed_rand15_stream(frame, static_cast<uint32_t>(y));
+            trace_pixels(0, y, width);
+        }
+        for (int row = y; row < y + rows; ++row) mark_row_finished(row);  // the hook may show them from now on
+        int done = rows_done.fetch_add(rows, std::memory_order_relaxed) + rows;
         if (omp_get_thread_num() != 0) continue;
         report_progress("rendering", done, height);
-        // The hook runs on the calling thread, between its rows, while the others trace on.
+        // The hook runs on the calling thread, between its row pairs, while the others trace on.
         if (progress_hook && HookClock::now() >= next_hook) {
             progress_hook(s);
             if (stop_frame) stopping.store(true, std::memory_order_relaxed);

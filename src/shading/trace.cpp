@@ -7,6 +7,7 @@
 
 #include "core/camera.h"
 #include "core/debug_log.h"
+#include "core/random.h"
 #include "core/ray.h"
 #include "core/scene.h"
 #include "geometry/primitive.h"
@@ -104,6 +105,34 @@ void store_pixel(float x, float y, const ShadeRecord& rec, Color& colour) {
     }
 }
 
+// The nearest hits of count prepared rays traced as one packet, what shading them reads
+// fetched ahead: bit i tells whether hits[i] holds a hit.
+int packet_hits(const Ray* rays, HitRecord* hits, int count) {
+    for (int i = 0; i < count; ++i) hits[i] = HitRecord{};
+    const int found = scene.accelerator ? scene.accelerator->closest_hit_packet(rays, hits, count) : 0;
+    prefetch_hit_records(hits, found, count);
+    return found;
+}
+
+// Shades pixels (x, y) .. (x + count - 1, y) from their rays and hits (found: bit i for
+// hits[i]) and stores them: straight into the frame and the records where the row's span
+// lies inside them (inside), else as store_pixel does.
+void shade_pixels(int x, int y, int count, const Ray* rays, const HitRecord* hits, int found, bool inside,
+                  ShadeRecord& rec) {
+    for (int i = 0; i < count; ++i) {
+        const float px = static_cast<float>(x + i), py = static_cast<float>(y);
+        Color colour;
+        shade_sample(px, py, rays[i], hits[i], found >> i & 1, rec, colour);
+        if (!inside) {
+            store_pixel(px, py, rec, colour);
+            continue;
+        }
+        const size_t slot = pixel_index(x + i, y);
+        write_bytes(&scene.frame_image[slot * 3], colour);
+        scene.pixel_records.store(slot, rec);
+    }
+}
+
 }  // namespace
 
 // What the ray hit, or the background. Field by field: a temporary built first and copied
@@ -147,16 +176,13 @@ void find_primary_hits(const float* x, const float* y, int count, Ray* rays, Hit
     assert(scene.camera);
     for (int first = 0; first < count; first += kRayPacket) {
         const int size = std::min(kRayPacket, count - first);
-        for (int i = first; i < first + size; ++i) {
-            set_primary_ray(rays[i], x[i], y[i]);
-            hits[i] = HitRecord{};
-        }
+        for (int i = first; i < first + size; ++i) set_primary_ray(rays[i], x[i], y[i]);
         if (size == 1) {  // one ray walks faster alone
+            hits[first] = HitRecord{};
             found[first] = nearest_hit(rays[first], hits[first]);
             continue;
         }
-        const int hit = scene.accelerator ? scene.accelerator->closest_hit_packet(rays + first, hits + first, size) : 0;
-        prefetch_hit_records(hits + first, hit, size);
+        const int hit = packet_hits(rays + first, hits + first, size);
         for (int i = 0; i < size; ++i) found[first + i] = (hit >> i & 1) != 0;
     }
 }
@@ -179,20 +205,29 @@ void trace_pixels(int x, int y, int count) {
     for (int first = x; first < x + count; first += kRayPacket) {
         const int size = std::min(kRayPacket, x + count - first);
         primary_rays(*scene.camera, first, y, size, rays);
-        for (int i = 0; i < size; ++i) hits[i] = HitRecord{};
-        const int found = scene.accelerator ? scene.accelerator->closest_hit_packet(rays, hits, size) : 0;
-        prefetch_hit_records(hits, found, size);
-        for (int i = 0; i < size; ++i) {
-            const float px = static_cast<float>(first + i), py = static_cast<float>(y);
-            Color colour;
-            shade_sample(px, py, rays[i], hits[i], found >> i & 1, rec, colour);
-            if (!inside) {
-                store_pixel(px, py, rec, colour);
-                continue;
-            }
-            const size_t slot = pixel_index(first + i, y);
-            write_bytes(&scene.frame_image[slot * 3], colour);
-            scene.pixel_records.store(slot, rec);
+        shade_pixels(first, y, size, rays, hits, packet_hits(rays, hits, size), inside, rec);
+    }
+}
+
+void trace_row_pair(int x, int y, int count, RandState* streams) {
+    assert(scene.camera && scene.background);
+    // Half a packet's columns of each row: four rays a row side by side in the caches'
+    // view lie closer together than eight in a row, and part less in the tree.
+    constexpr int kColumns = kRayPacket / 2;
+    Ray rays[kRayPacket];
+    HitRecord hits[kRayPacket];
+    ShadeRecord rec;
+    const bool inside[2] = {span_inside(x, y, count), span_inside(x, y + 1, count)};
+    for (int first = x; first < x + count; first += kColumns) {
+        const int size = std::min(kColumns, x + count - first);
+        primary_rays(*scene.camera, first, y, size, rays);
+        primary_rays(*scene.camera, first, y + 1, size, rays + size);
+        const int found = packet_hits(rays, hits, 2 * size);
+        for (int row = 0; row < 2; ++row) {
+            set_rand15_state(streams[row]);
+            const int at = row * size;
+            shade_pixels(first, y + row, size, rays + at, hits + at, found >> at, inside[row], rec);
+            streams[row] = rand15_state();
         }
     }
 }

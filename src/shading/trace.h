@@ -1,6 +1,7 @@
 #pragma once
 // The tracing core: primary rays per pixel, shadow rays, and the pieces every
 // recursive shader uses to follow secondary rays.
+#include "core/random.h"
 #include "core/shade_record.h"
 #include "core/vec3.h"
 
@@ -15,6 +16,12 @@ void trace_pixel(float x, float y);
 // primary rays of neighbouring pixels traced together: every pixel and record comes out
 // as trace_pixel would make it.
 void trace_pixels(int x, int y, int count);
+
+// trace_pixels of rows y and y + 1 over the same span, with the primary rays of 4 x 2
+// neighbouring pixels traced together. Row y's shaders draw from the random stream whose
+// state is streams[0], row y + 1's from streams[1], and each state is carried on as if its
+// row were traced alone: every pixel, record and stream comes out as that would make it.
+void trace_row_pair(int x, int y, int count, RandState* streams);
 
 // Traces and shades pixel position (x, y) as trace_pixel does, but leaves the record and
 // the unclamped colour to the caller: nothing of the frame is written. The record is as

@@ -53,27 +53,31 @@ void build_scene(int width, int height) {
     finish_scene();
 }
 
+// Rows go out in pairs: an odd height leaves the last row alone.
 TEST(NormalEngine, MatchesASerialTraceOfEveryPixel) {
-    build_scene(64, 48);
-    frame_index = 7;
-    NormalEngine().render(scene);
-    std::vector<uint8_t> parallel = scene.frame_image;
-    const PixelRecords records = scene.pixel_records;
+    for (const int height : {48, 47}) {
+        SCOPED_TRACE(height);
+        build_scene(64, height);
+        frame_index = 7;
+        NormalEngine().render(scene);
+        std::vector<uint8_t> parallel = scene.frame_image;
+        const PixelRecords records = scene.pixel_records;
 
-    std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
-    for (int y = 0; y < scene.height; ++y) {
-        seed_rand15_stream(7, y);
-        for (int x = 0; x < scene.width; ++x) trace_pixel(x, y);
+        std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
+        for (int y = 0; y < scene.height; ++y) {
+            seed_rand15_stream(7, y);
+            for (int x = 0; x < scene.width; ++x) trace_pixel(x, y);
+        }
+        EXPECT_EQ(parallel, scene.frame_image);
+        for (size_t i = 0; i < records.size(); ++i) {
+            ASSERT_EQ(records.rest[i].prim, scene.pixel_records.rest[i].prim) << i;
+            ASSERT_EQ(records.tags[i], scene.pixel_records.tags[i]) << i;
+        }
+        // Not a trivial frame: spheres, floor and background all show.
+        int distinct = 0;
+        for (size_t i = 3; i < parallel.size(); i += 3) distinct += parallel[i] != parallel[i - 3];
+        EXPECT_GT(distinct, 50);
     }
-    EXPECT_EQ(parallel, scene.frame_image);
-    for (size_t i = 0; i < records.size(); ++i) {
-        ASSERT_EQ(records.rest[i].prim, scene.pixel_records.rest[i].prim) << i;
-        ASSERT_EQ(records.tags[i], scene.pixel_records.tags[i]) << i;
-    }
-    // Not a trivial frame: spheres, floor and background all show.
-    int distinct = 0;
-    for (size_t i = 3; i < parallel.size(); i += 3) distinct += parallel[i] != parallel[i - 3];
-    EXPECT_GT(distinct, 50);
     reset_scene();
 }
 

@@ -110,9 +110,10 @@ void expect_same_record(const ShadeRecord& a, const ShadeRecord& b, size_t slot)
     EXPECT_EQ(a.depth, b.depth) << "slot " << slot;
 }
 
-// trace_pixels gives every pixel and record of a span what trace_pixel gives it, drawing
-// the same random numbers in the same order (soft shadows of a sphere light): spans of
-// whole and partial packets, spans reaching outside the frame and rows outside it.
+// trace_pixels and trace_row_pair give every pixel and record of a span what trace_pixel
+// gives it, each row drawing the same random numbers in the same order from its own stream
+// (soft shadows of a sphere light): spans of whole and partial packets, spans reaching
+// outside the frame, rows outside it and pairs with one row outside it.
 TEST_F(ShadingTrace, PixelSpansAreTracedAsPixelByPixel) {
     reset_scene();
     scene.width = 13;
@@ -146,25 +147,36 @@ TEST_F(ShadingTrace, PixelSpansAreTracedAsPixelByPixel) {
     finish_scene();
 
     struct Span {
-        int x, y, count;
-    } spans[] = {{0, 2, 13}, {-2, 3, 6}, {9, 2, 7}, {3, 3, 1}, {0, 0, 13}, {5, 4, 0}, {0, -1, 13}, {0, 5, 13}};
+        int x, y, count, rows;
+    } spans[] = {{0, 2, 13, 1}, {-2, 3, 6, 1},  {9, 2, 7, 1},  {3, 3, 1, 1},  {0, 0, 13, 1},
+                 {5, 4, 0, 1},  {0, -1, 13, 1}, {0, 5, 13, 1}, {0, 1, 13, 2}, {-2, 3, 6, 2},
+                 {9, 0, 7, 2},  {3, 2, 2, 2},   {0, 4, 13, 2}, {0, -1, 13, 2}, {5, 1, 0, 2}};
     int shown = 0;  // slots that show a primitive, not the sky
     for (const Span& span : spans) {
-        SCOPED_TRACE(testing::Message() << span.x << "," << span.y << " x " << span.count);
+        SCOPED_TRACE(testing::Message() << span.x << "," << span.y << " x " << span.count << " x " << span.rows);
         std::fill(scene.pixel_records.tags.begin(), scene.pixel_records.tags.end(), UNTRACED);
         std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
-        seed_rand15_stream(3, 1);
-        for (int i = 0; i < span.count; ++i) trace_pixel(span.x + i, span.y);
+        RandState after[2];
+        for (int row = 0; row < span.rows; ++row) {
+            set_rand15_state(stream_state(3, row));
+            for (int i = 0; i < span.count; ++i) trace_pixel(span.x + i, span.y + row);
+            after[row] = rand15_state();
+        }
         const std::vector<uint8_t> one_by_one = scene.frame_image;
         std::vector<ShadeRecord> records(scene.pixel_records.size());
         for (size_t slot = 0; slot < records.size(); ++slot) records[slot] = stored_record(slot);
-        const int after_one_by_one = rand15();
 
         std::fill(scene.pixel_records.tags.begin(), scene.pixel_records.tags.end(), UNTRACED);
         std::fill(scene.frame_image.begin(), scene.frame_image.end(), 0);
-        seed_rand15_stream(3, 1);
-        trace_pixels(span.x, span.y, span.count);
-        EXPECT_EQ(rand15(), after_one_by_one);
+        RandState streams[2] = {stream_state(3, 0), stream_state(3, 1)};
+        if (span.rows == 1) {
+            set_rand15_state(streams[0]);
+            trace_pixels(span.x, span.y, span.count);
+            streams[0] = rand15_state();
+        } else {
+            trace_row_pair(span.x, span.y, span.count, streams);
+        }
+        for (int row = 0; row < span.rows; ++row) EXPECT_EQ(streams[row], after[row]) << "row " << row;
         EXPECT_EQ(scene.frame_image, one_by_one);
         for (size_t slot = 0; slot < records.size(); ++slot) {
             expect_same_record(stored_record(slot), records[slot], slot);
