@@ -1,11 +1,13 @@
 #include "shading/material_shaders.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/debug_log.h"
 #include "core/random.h"
 #include "core/scene.h"
 #include "geometry/primitive.h"
+#include "geometry/stack_bvh.h"
 #include "shading/lighting.h"
 #include "shading/shading_math.h"
 #include "shading/trace.h"
@@ -86,22 +88,41 @@ void glossy(ShadeRecord& rec, Color& out) {
     float previous = 1e10f;
     int next_check = 35;
     int taken = 0;
-    ShadeRecord child;
-    for (int k = 1; k <= samples; ++k) {
-        taken = k;
-        make_child_record(child, rec);
-        child.dir.x = r.x - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
-        child.dir.y = r.y - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
-        child.dir.z = r.z - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
-        normalize(child.dir);
-        // Each sample starts black: a shader that adds to its colour must not add to
-        // the samples before it.
-        Color sample;
-        follow_ray(child, sample);
-        sum += sample;
-        if (k == next_check) {
+    // Samples are drawn ahead and traced together (never past the next check), two at
+    // first, twice as many after each run whose shading drew no random numbers of its own,
+    // up to a packet; from the first that does, one by one (what was drawn ahead of it is
+    // lost, and a scene that draws in every sample loses one trace).
+    int ahead = 2;
+    ShadeRecord children[kRayPacket];
+    RandState drawn[kRayPacket];
+    Color seen[kRayPacket];
+    while (taken < samples) {
+        const int batch = std::min({ahead, samples - taken, next_check - taken});
+        for (int i = 0; i < batch; ++i) {
+            ShadeRecord& child = children[i];
+            make_child_record(child, rec);
+            child.dir.x = r.x - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
+            child.dir.y = r.y - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
+            child.dir.z = r.z - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
+            normalize(child.dir);
+            drawn[i] = rand15_state();
+            // Each sample starts black: a shader that adds to its colour must not add to
+            // the samples before it.
+            seen[i] = Color{};
+        }
+        int shaded = batch;
+        if (batch == 1) {
+            follow_ray(children[0], seen[0]);
+        } else {
+            shaded = follow_rays(children, drawn, batch, seen);
+            const bool drew = shaded < batch || rand15_state() != drawn[batch - 1];
+            ahead = drew ? 1 : std::min(2 * ahead, kRayPacket);
+        }
+        for (int i = 0; i < shaded; ++i) sum += seen[i];
+        taken += shaded;
+        if (taken == next_check) {
             // Stop once the mean brightness settles between checks.
-            float m = (sum.r + sum.g + sum.b) / static_cast<float>(k);
+            float m = (sum.r + sum.g + sum.b) / static_cast<float>(taken);
             if (m == previous || std::fabs(previous - m) < 0.0001f) break;
             next_check += 35;
             previous = m;

@@ -247,12 +247,17 @@ bool is_occluded(Vec3 from, Vec3 d, float max_distance) {
     return scene.accelerator && scene.accelerator->any_hit(ray, max_distance);
 }
 
-void follow_ray(ShadeRecord& child, Color& out) {
-    Ray ray;
+namespace {
+
+// The secondary ray of child, as follow_ray traces it.
+void prepare_child_ray(Ray& ray, const ShadeRecord& child) {
     prepare_ray(ray, child.dir);
     ray.origin = child.origin + ray.dir * kLeavingStep;
-    HitRecord hit;
-    if (nearest_hit(ray, hit)) {
+}
+
+// follow_ray's shading of child once its ray's nearest hit is known.
+void shade_child(ShadeRecord& child, const Ray& ray, const HitRecord& hit, bool found, Color& out) {
+    if (found) {
         child.prim = hit.prim;
         child.face = hit.face;
         child.facet = hit.facet;
@@ -263,6 +268,30 @@ void follow_ray(ShadeRecord& child, Color& out) {
         assert(scene.background);
         shade(scene.background, child, out);
     }
+}
+
+}  // namespace
+
+void follow_ray(ShadeRecord& child, Color& out) {
+    Ray ray;
+    prepare_child_ray(ray, child);
+    HitRecord hit;
+    const bool found = nearest_hit(ray, hit);
+    shade_child(child, ray, hit, found, out);
+}
+
+int follow_rays(ShadeRecord* children, const RandState* states, int count, Color* out) {
+    assert(count >= 1 && count <= kRayPacket);
+    Ray rays[kRayPacket];
+    HitRecord hits[kRayPacket];
+    for (int i = 0; i < count; ++i) prepare_child_ray(rays[i], children[i]);
+    const int found = packet_hits(rays, hits, count);
+    for (int i = 0; i < count; ++i) {
+        set_rand15_state(states[i]);
+        shade_child(children[i], rays[i], hits[i], found >> i & 1, out[i]);
+        if (rand15_state() != states[i]) return i + 1;
+    }
+    return count;
 }
 
 bool past_max_recurs(const ShadeRecord& rec) {

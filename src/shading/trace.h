@@ -80,6 +80,15 @@ inline constexpr float kLeavingStep = 0.01f;
 // on a miss the background shades it unchanged. The colour goes into out.
 void follow_ray(ShadeRecord& child, Color& out);
 
+// follow_ray of children[0 .. count - 1] in that order (count at most kRayPacket), their
+// rays traced together, each colour into out[i]. states[i] is the random stream's state
+// right after children[i]'s direction was drawn: child i is shaded from it, as it would be
+// had the children been drawn and followed one by one, for as long as no shading draws from
+// the stream. The first child whose shading does ends the run, since the directions after
+// it were drawn from a state the stream has left. Returns how many children were shaded;
+// the stream is left where one-by-one following would leave it after the last of them.
+int follow_rays(ShadeRecord* children, const RandState* states, int count, Color* out);
+
 // Secondary rays never go deeper than this, whatever max_recurs says: each level takes
 // stack, and a setting of thousands between two mirrors would overflow it.
 inline constexpr int32_t kMaxRecursDepth = 64;

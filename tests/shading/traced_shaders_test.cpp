@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "core/random.h"
 #include "core/ray.h"
 #include "engines/render_engine.h"
 #include "geometry/light.h"
@@ -246,6 +247,81 @@ TEST_F(TracedShaders, GlossInGlossCostsOneLoop) {
         EXPECT_LE(wall_calls, 200);
         EXPECT_GT(out.b, 0);
     }
+}
+
+// A wall that draws a random number for its colour where it lies above drawing_above.
+float drawing_above = 0;
+void drawing_wall(ShadeRecord& rec, Color& out) {
+    out = {0, 0, 100};
+    if (rec.hit_point.y > drawing_above) out.r = static_cast<float>(rand15() % 256);
+}
+
+// glossy's samples drawn and followed one by one, each sample's direction right before
+// its ray: the colour that drawing them ahead must keep.
+Color glossy_one_by_one(ShadeRecord rec) {
+    ensure_normal(rec);
+    const float g = rec.prim->glossy;
+    const Vec3 r = rec.dir - rec.normal * (2 * dot(rec.dir, rec.normal));
+    Color sum;
+    float previous = 1e10f;
+    int taken = 0;
+    for (int k = 1, next_check = 35; k <= max_gloss_samples; ++k) {
+        taken = k;
+        ShadeRecord child;
+        make_child_record(child, rec);
+        child.dir.x = r.x - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
+        child.dir.y = r.y - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
+        child.dir.z = r.z - (static_cast<float>(rand15()) * kInvRandMax * g - g / 2);
+        normalize(child.dir);
+        Color sample;
+        follow_ray(child, sample);
+        sum += sample;
+        if (k == next_check) {
+            const float m = (sum.r + sum.g + sum.b) / static_cast<float>(k);
+            if (m == previous || std::fabs(previous - m) < 0.0001f) break;
+            next_check += 35;
+            previous = m;
+        }
+    }
+    const float n = static_cast<float>(taken);
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+// glossy traces its samples ahead in packets, yet gives the colour and leaves the random
+// stream as following them one by one does: when no sample's shading draws numbers of its
+// own, when some do (the packets end there) and when all do; also where the samples are
+// fewer than a packet, or end between the checks.
+TEST_F(TracedShaders, GlossySamplesTracedAheadAreTheOneByOneSamples) {
+    Sphere* ball = add_sphere({}, 2, glossy);
+    ball->glossy = 0.3f;
+    ball->reflect = 0.5f;
+    add_plane({6, 0, 0}, {-1, 0, 0}, drawing_wall);
+    scene.background->shader = paint_red;
+    finish_scene();
+    const int all_samples = max_gloss_samples;
+    for (const int samples : {200, 5, 38}) {
+        for (const float above : {100.0f, 0.0f, -100.0f}) {
+            SCOPED_TRACE(testing::Message() << samples << " samples, drawing above " << above);
+            max_gloss_samples = samples;
+            drawing_above = above;
+            ShadeRecord rec;
+            rec.prim = ball;
+            rec.hit_point = {2, 0, 0};
+            rec.dir = normalized({-1, 0.2f, 1});  // mirrored towards the wall, some samples past it
+            seed_rand15_stream(5, 9);
+            ShadeRecord copy = rec;
+            Color out;
+            glossy(copy, out);
+            const RandState after = rand15_state();
+            seed_rand15_stream(5, 9);
+            const Color expected = glossy_one_by_one(rec);
+            EXPECT_EQ(rand15_state(), after);
+            EXPECT_EQ(out.r, expected.r);
+            EXPECT_EQ(out.g, expected.g);
+            EXPECT_EQ(out.b, expected.b);
+        }
+    }
+    max_gloss_samples = all_samples;
 }
 
 // As an object's own shader, phong takes the normal itself and lifts the point off the
