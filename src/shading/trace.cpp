@@ -211,8 +211,8 @@ void trace_pixels(int x, int y, int count) {
 
 void trace_row_pair(int x, int y, int count, RandState* streams) {
     assert(scene.camera && scene.background);
-    // Half a packet's columns of each row: four rays a row side by side in the caches'
-    // view lie closer together than eight in a row, and part less in the tree.
+    // Four columns of each row: a block of 4 x 2 rays lies closer together than eight rays
+    // of one row, so they part later in the tree.
     constexpr int kColumns = kRayPacket / 2;
     Ray rays[kRayPacket];
     HitRecord hits[kRayPacket];
